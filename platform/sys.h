@@ -1,0 +1,36 @@
+// What each system supplies below the common services.  One file per
+// system implements it (dos/, os2/, windows/); the common code in this
+// directory builds the services of platform.h on top.
+#ifndef UNFLAG_SYS_H
+#define UNFLAG_SYS_H
+
+#include "platform.h"
+
+// Opens path for reading (text use, sharing as the system's rule says).
+// 0 and the handle, or the system's error code (DOS critical error: 0xFFFF).
+int sys_open_read(const char *path, uintptr_t *h);
+// Reads up to n bytes; 0 and the count (0 at the end), non-zero on error.
+int sys_read(uintptr_t h, char *buf, tint n, tint *got);
+int sys_close(uintptr_t h);
+// Last-write time of an open file; 0, or non-zero with *t untouched.
+int sys_file_time(uintptr_t h, packed_time *t);
+// As find_plain_file.
+int sys_find_plain(const char *path, packed_time *t);
+// Deletes exactly the named file: 0, or non-zero when refused.
+int sys_delete(const char *path);
+
+// True when the system's open failure codes include 110 and 123 (OS/2 and
+// Windows); DOS knows only the first seven of the table.
+extern const bool sys_long_open_codes;
+
+// Standard output and error.
+bool sys_stdout_is_device();
+void sys_write_stdout(const char *p, tint n);
+void sys_write_stderr(const char *p, tint n);
+
+// Environment lookup: the value, or nullptr.
+const char *sys_getenv(const char *name);
+
+[[noreturn]] void sys_exit(tint status);
+
+#endif

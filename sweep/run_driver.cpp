@@ -1,0 +1,106 @@
+// The run driver: arguments, the order of the work, the exit status.
+#include "messages.h"
+#include "sweep.h"
+
+void print_usage()
+{
+    print("%s", program_name);
+    print_text(" <session_flag> <defzone> <binkoutbound> [<difftime>]\n\n"
+               "Parameters:\n\n"
+               "  <session_flag> - flag, defined in Flag_Session variable in T-MAIL.CTL\n"
+               "  <defzone>      - zone of your main address\n"
+               "  <binkoutbound> - path to bink outbound for default zone\n"
+               "  <difftime>     - valid difference in the creation date of session flag\n"
+               "                   and busy flags in seconds (default is 15). If you use\n"
+               "                   switch -NetWare for T-Mail the set it as -1.\n\n"
+               "Usage:\n\n"
+               "  T-MAIL.CTL:\n"
+               "    Flag_Session busy.%taskno%\n\n"
+               "  EVENTS.CTL:\n"
+               "    Start Exec ");
+    print_text(program_name);
+    print_text(" C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n\n");
+}
+
+// Leading blanks, a sign, decimal digits; 32-bit wrapping, then the low
+// bits of the target's int.  Anything that is not a number gives 0.
+tint convert_number(const char *s)
+{
+    while (*s == ' ' || (*s >= 9 && *s <= 13))
+        s++;
+    bool neg = false;
+    if (*s == '+' || *s == '-')
+        neg = *s++ == '-';
+    uint32_t v = 0;
+    while (*s >= '0' && *s <= '9')
+        v = v * 10u + (uint32_t)(*s++ - '0');
+    if (neg)
+        v = 0u - v;
+    return (tint)(tuint)v;
+}
+
+static tint raise(tint result, tint r)
+{
+    return r > result ? r : result;
+}
+
+tint unflag_main(tint argc, char **argv)
+{
+    print(MSG_BANNER, program_name);
+    int rule = tz_dst_rule(env_tz());
+    set_dst_switch(rule < 0 ? system_dst_default() : rule == 1);
+
+    if (argc < 4 || argc > 5) {
+        print_usage();
+        return r_usage;
+    }
+    tint defzone = convert_number(argv[2]);
+    if (defzone == 0) {
+        print_text(MSG_BAD_ZONE);
+        return r_bad_zone;
+    }
+    fail_critical_errors();
+
+    text_file session_flag;
+    int e = open_text_file(&session_flag, argv[1]);
+    if (e != 0) {
+        if (e == cannot_open)
+            print(MSG_CANT_OPEN, argv[1]);
+        return r_cannot_open;
+    }
+    char *binkoutbound = argv[3];
+    size_t n = 0;
+    while (binkoutbound[n])
+        n++;
+    if (n > 0 && binkoutbound[n - 1] == '\\')
+        binkoutbound[n - 1] = 0;
+    tint difftime = argc == 5 ? convert_number(argv[4]) : 15;
+
+    // Taken once: every flag is measured against this one stamp.  When the
+    // system cannot express it, no flag is judged by an unknown time.
+    packed_time session_time = 0;
+    const packed_time *session =
+        open_file_time(&session_flag, &session_time) == 0 ? &session_time : nullptr;
+
+    tint result = r_clean;
+    char line[258];
+    while (!text_file_at_end(&session_flag)) {
+        if (!read_text_line(&session_flag, line, sizeof line))
+            break;
+        char *first, *rest;
+        split_words(line, &first, &rest);
+        if (!is_aka(first))
+            continue;
+        fido_address a;
+        if (parse_address(rest, &a) != 0) {
+            print(MSG_BAD_ADDRESS, rest);
+            result = raise(result, r_bad_address);
+            continue;
+        }
+        tint bsy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".BSY");
+        tint csy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".CSY");
+        result = raise(raise(result, bsy), csy);
+    }
+    close_text_file(&session_flag);
+    return result;
+}

@@ -1,0 +1,51 @@
+// The sweeper: the program's own logic, the same on every target.
+#ifndef UNFLAG_SWEEP_H
+#define UNFLAG_SWEEP_H
+
+#include "../platform/platform.h"
+
+struct fido_address {
+    tint zone, net, node, point;
+};
+
+// Result codes, ordered by gravity; the exit status is the highest met.
+enum {
+    r_clean = 0,            // every flag found was removed
+    r_kept = 1,             // a flag of another line was left in place
+    r_not_deleted = 2,      // a flag could not be deleted
+    r_bad_address = 3,      // an AKA line held a malformed address
+    r_cannot_open = 4,      // the session flag file cannot be opened
+    r_bad_zone = 5,         // the default zone converts to 0
+    r_usage = 6             // wrong number of arguments
+};
+
+// run driver
+void print_usage();
+tint convert_number(const char *s);
+
+// session flag lines and addresses
+void split_words(char *line, char **first, char **rest);
+bool is_aka(const char *word);
+tint parse_address(const char *text, fido_address *a);
+
+// outbound flag paths: the path (no extension) of a's flags into the
+// 256-byte buf; returns the length the path needs, so the caller can tell
+// a path that did not fit (the buffer then holds no usable path).
+enum { flag_path_size = 256 };
+tint make_flag_path(char *buf, const fido_address *a, tint defzone,
+                    const char *binkoutbound);
+
+// age test and removal; session is nullptr when its time is unknown
+tint check_busy_flag(const fido_address *a, tint defzone,
+                     const packed_time *session, tint difftime,
+                     const char *binkoutbound, const char *ext);
+int64_t packed_time_seconds(packed_time t);
+int64_t packed_time_difference(packed_time first, packed_time second);
+// The daylight-saving switch from TZ: 1 on, 0 off, -1 when TZ is absent
+// or not well-formed (the system's default then applies).
+int tz_dst_rule(const char *tz);
+void set_dst_switch(bool on);
+bool dst_switch();
+bool in_daylight_time(int year, int month, int day, int hour);
+
+#endif
