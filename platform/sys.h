@@ -21,7 +21,7 @@ int sys_delete(const char *path);
 
 // True when the system's open failure codes include 110 and 123 (OS/2 and
 // Windows); DOS knows only the first seven of the table.
-extern const bool sys_long_open_codes;
+bool sys_long_open_codes();
 
 // Standard output and error.
 bool sys_stdout_is_device();

@@ -9,7 +9,7 @@ enum { dos_missing_codes = 7 };
 
 static bool is_missing(int code)
 {
-    int n = sys_long_open_codes ? (int)(sizeof missing_codes / sizeof *missing_codes)
+    int n = sys_long_open_codes() ? (int)(sizeof missing_codes / sizeof *missing_codes)
                                 : dos_missing_codes;
     for (int i = 0; i < n; i++)
         if (missing_codes[i] == code)
