@@ -1,0 +1,25 @@
+# End-to-end tests: the real programs through scripts/run, one CTest test
+# per module and target.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB UNFLAG_E2E_MODULES RELATIVE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
+# Wine makes its prefix on the first run; do that once, before the tests
+# that run in parallel.
+add_test(NAME e2e_windows_prefix
+  COMMAND sh -c "cd \"$0\" && ${CMAKE_SOURCE_DIR}/scripts/run windows >/dev/null; test $? -eq 6" ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e_windows_prefix PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
+
+foreach(target dos os2 windows)
+  foreach(module ${UNFLAG_E2E_MODULES})
+    string(REPLACE ".py" "" name ${module})
+    add_test(NAME e2e_${target}_${name}
+      COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+    set_tests_properties(e2e_${target}_${name} PROPERTIES
+      ENVIRONMENT "UNFLAG_TARGET=${target};UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
+      TIMEOUT 1800)
+    if(target STREQUAL "windows")
+      set_tests_properties(e2e_${target}_${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    endif()
+  endforeach()
+endforeach()

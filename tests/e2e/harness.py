@@ -1,0 +1,127 @@
+"""Helpers of the end-to-end tests: fixture trees with real time stamps,
+and the real programs started through scripts/run.
+
+The target comes from UNFLAG_TARGET (dos, os2 or windows)."""
+
+import calendar
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+RUN = ROOT / "scripts" / "run"
+TARGET = os.environ.get("UNFLAG_TARGET", "os2")
+NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[TARGET]
+BITS = 16 if TARGET == "dos" else 32
+
+BANNER = (NAME + " - kill busy flags after crash. Version 1.0, public domain.\r\n\r\n").encode()
+
+USAGE = (
+    NAME + " <session_flag> <defzone> <binkoutbound> [<difftime>]\r\n\r\n"
+    "Parameters:\r\n\r\n"
+    "  <session_flag> - flag, defined in Flag_Session variable in T-MAIL.CTL\r\n"
+    "  <defzone>      - zone of your main address\r\n"
+    "  <binkoutbound> - path to bink outbound for default zone\r\n"
+    "  <difftime>     - valid difference in the creation date of session flag\r\n"
+    "                   and busy flags in seconds (default is 15). If you use\r\n"
+    "                   switch -NetWare for T-Mail the set it as -1.\r\n\r\n"
+    "Usage:\r\n\r\n"
+    "  T-MAIL.CTL:\r\n"
+    "    Flag_Session busy.%taskno%\r\n\r\n"
+    "  EVENTS.CTL:\r\n"
+    "    Start Exec " + NAME + " C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\r\n\r\n"
+).encode()
+
+# A moment well inside the packed range, on an even second, in UTC.
+T0 = calendar.timegm((2026, 3, 10, 12, 0, 0))
+
+
+def local_epoch(tz, year, month, day, hour, minute, second):
+    """The epoch second at which the wall clock of zone tz shows the time."""
+    old = os.environ.get("TZ")
+    os.environ["TZ"] = tz
+    time.tzset()
+    try:
+        return int(time.mktime((year, month, day, hour, minute, second, 0, 0, -1)))
+    finally:
+        if old is None:
+            del os.environ["TZ"]
+        else:
+            os.environ["TZ"] = old
+        time.tzset()
+
+
+def only(*targets):
+    """Skips a test on the other targets."""
+    return unittest.skipUnless(TARGET in targets, "not on " + TARGET)
+
+
+class Tree:
+    """A scratch directory that the program runs in."""
+
+    def __init__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="unflag-e2e-"))
+
+    def close(self):
+        for p in self.root.rglob("*"):
+            try:
+                p.chmod(0o755 if p.is_dir() else 0o644)
+            except OSError:
+                pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def path(self, rel):
+        return self.root / rel
+
+    def file(self, rel, data=b"", when=T0):
+        p = self.path(rel)
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_bytes(data.encode() if isinstance(data, str) else data)
+        os.utime(p, (when, when))
+        return p
+
+    def dir(self, rel):
+        p = self.path(rel)
+        p.mkdir(parents=True, exist_ok=True)
+        return p
+
+    def files(self):
+        """Every file and directory below the root, as relative paths."""
+        out = []
+        for p in sorted(self.root.rglob("*")):
+            rel = p.relative_to(self.root).as_posix()
+            out.append(rel + "/" if p.is_dir() else rel)
+        return out
+
+    def run(self, *args, tz="UTC"):
+        """Runs the program; gives (status, stdout bytes)."""
+        env = dict(os.environ)
+        if tz is None:
+            env.pop("TZ", None)
+        else:
+            env["TZ"] = tz
+        p = subprocess.run([str(RUN), TARGET, *args], cwd=self.root, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=300)
+        if p.returncode == 125:
+            raise AssertionError("runner failed: " + p.stderr.decode(errors="replace"))
+        return p.returncode, p.stdout
+
+
+class Case(unittest.TestCase):
+    """A test with a fresh tree."""
+
+    def setUp(self):
+        self.t = Tree()
+        self.addCleanup(self.t.close)
+
+    def expect(self, args, status, text, tz="UTC"):
+        """Runs and checks the exact output after the banner and the status."""
+        got_status, out = self.t.run(*args, tz=tz)
+        body = text.replace("\n", "\r\n").encode() if isinstance(text, str) else text
+        self.assertEqual(out, BANNER + body)
+        self.assertEqual(got_status, status)

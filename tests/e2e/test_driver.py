@@ -1,0 +1,129 @@
+"""The run driver and the session flag file, on the real program."""
+
+from harness import BANNER, BITS, T0, TARGET, USAGE, Case, only
+
+SESSION = "LINE1\\BUSY.1"
+BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
+CSY = "OUTBOUND/006400C8.CSY"
+
+
+class Usage(Case):
+    def test_wrong_argument_counts_print_usage(self):
+        for args in ([], ["A", "2"], ["A", "2", "B", "15", "X"]):
+            with self.subTest(args=args):
+                self.expect(args, 6, USAGE)
+
+    def test_usage_touches_nothing(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(BSY)
+        before = self.t.files()
+        self.expect([SESSION, "2"], 6, USAGE)
+        self.assertEqual(self.t.files(), before)
+
+
+class DefaultZone(Case):
+    def test_zero_zone_refused_without_line_end(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(BSY)
+        for zone in ("0", "-0", "abc", "0x10"):
+            with self.subTest(zone=zone):
+                self.expect([SESSION, zone, "OUTBOUND"], 5, b"Illegal default zone.")
+                self.assertIn(BSY, self.t.files())
+
+    def test_accepted_zones(self):
+        # The file does not exist: a zone that is taken ends in status 4.
+        for zone in ("-1", "+2", "2abc", "2:1"):
+            with self.subTest(zone=zone):
+                self.expect(["NOFILE", zone, "OUTBOUND"], 4, b"")
+
+    def test_zone_65536_depends_on_int_width(self):
+        if BITS == 16:
+            self.expect(["NOFILE", "65536", "OUTBOUND"], 5, b"Illegal default zone.")
+            self.expect(["NOFILE", "65538", "OUTBOUND"], 4, b"")
+        else:
+            self.expect(["NOFILE", "65536", "OUTBOUND"], 4, b"")
+
+
+class OpenSessionFlag(Case):
+    def test_missing_file_prints_banner_only(self):
+        self.t.dir("LINE1")
+        self.expect(["LINE1\\NONE.1", "2", "OUTBOUND"], 4, b"")
+        self.expect(["NODIR\\BUSY.1", "2", "OUTBOUND"], 4, b"")
+
+    @only("os2", "windows")
+    def test_directory_cannot_be_opened(self):
+        self.t.dir("LINE1")
+        self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
+
+
+class SessionFile(Case):
+    """What the driver takes from the session flag file."""
+
+    def run_session(self, data, status, text, flags=(BSY, CSY)):
+        self.t.file("LINE1/BUSY.1", data)
+        for f in flags:
+            self.t.file(f)
+        self.expect([SESSION, "2", "OUTBOUND\\"], status, text)
+
+    def test_line_ends(self):
+        for name, data in (("CR LF", b"Remark\r\nAKA 2:100/200\r\n"),
+                           ("LF", b"Remark\nAKA 2:100/200\n"),
+                           ("no line end", b"Remark\nAKA 2:100/200"),
+                           ("lone CR joins", b"AKA 2:100\r/200\n")):
+            with self.subTest(name):
+                self.run_session(data, 0, b"")
+                self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_ctrl_z_ends_the_file(self):
+        self.run_session(b"AKA 2:100/200\n\x1aAKA 2:100/201\nAKA 2:100/\n", 0, b"",
+                         flags=(BSY, "OUTBOUND/006400C9.BSY"))
+        self.assertEqual(self.t.files(),
+                         ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/", "OUTBOUND/006400C9.BSY"])
+
+    def test_empty_and_addressless_files(self):
+        for data in (b"", b"\r\n", b"Remark AKA 2:100/200\nAKAS 2:100/200\nAKA:2:100/200\n"):
+            with self.subTest(data=data):
+                self.run_session(data, 0, b"")
+                self.assertIn(BSY, self.t.files())
+
+    def test_malformed_addresses(self):
+        data = (b"AKA\n"
+                b"AKA 2:100/200 2:100/201\n"
+                b"aka 2:100/200@fidonet\n"
+                b"  AKA   2:100/200.1   x   \n"
+                b"AKA 2:100/200\n")
+        self.run_session(data, 3,
+                         "Address  has illegal format.\n"
+                         "Address 2:100/200 2:100/201 has illegal format.\n"
+                         "Address 2:100/200@fidonet has illegal format.\n"
+                         "Address 2:100/200.1   x has illegal format.\n")
+        # The well-formed last line was still handled.
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_long_line_arrives_in_pieces(self):
+        # 257 characters make the first piece: an address and blanks.  The
+        # rest of the line is a piece of its own with an address line.
+        first = b"AKA 2:100/200".ljust(257, b" ")
+        self.assertEqual(len(first), 257)
+        self.run_session(first + b"AKA 2:100/201\r\n", 0, b"",
+                         flags=(BSY, "OUTBOUND/006400C9.CSY"))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_second_piece_is_a_line_of_its_own(self):
+        first = b"Remark".ljust(257, b"x")
+        self.run_session(first + b" AKA 2:100/200\n", 0, b"")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_nul_ends_the_text_of_a_line(self):
+        self.run_session(b"AKA 2:100/200\x00 trailing words\nAKA 2:100/\x00201\n", 0, b"",
+                         flags=(BSY, "OUTBOUND/00640000.BSY"))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_outbound_trailing_backslash(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(BSY)
+        self.expect([SESSION, "2", "OUTBOUND\\"], 0, b"")
+        self.assertNotIn(BSY, self.t.files())
+        self.t.file(BSY)
+        self.expect([SESSION, "2", "OUTBOUND"], 0, b"")
+        self.assertNotIn(BSY, self.t.files())

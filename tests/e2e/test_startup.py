@@ -1,0 +1,99 @@
+"""How each program cuts its command line, and what reaches the caller."""
+
+from harness import T0, TARGET, USAGE, Case, only
+
+NODE = "OUTBOUND/006400C8"
+
+
+class CommandLine(Case):
+    def setUp(self):
+        super().setUp()
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+
+    def flags_left(self):
+        return [f for f in self.t.files() if f.startswith(NODE)]
+
+    def test_runs_of_separators(self):
+        self.t.file(NODE + ".BSY")
+        self.expect(["  LINE1\\BUSY.1 \t  2\t", "\tOUTBOUND   "], 0, "")
+        self.assertEqual(self.flags_left(), [])
+
+    def test_quoted_arguments_standing_alone(self):
+        self.t.file(NODE + ".BSY")
+        self.expect(['"LINE1\\BUSY.1"', '"2"', '"OUTBOUND"'], 0, "")
+        self.assertEqual(self.flags_left(), [])
+
+    @only("os2", "windows")
+    def test_quoted_path_with_a_space(self):
+        self.t.file("MY LINE/BUSY.1", "AKA 2:100/200\n")
+        self.t.file("MY OUT/006400C8.BSY")
+        self.expect(['"MY LINE\\BUSY.1"', "2", '"MY OUT"'], 0, "")
+        self.assertNotIn("MY OUT/006400C8.BSY", self.t.files())
+
+    def test_quotes_glued_to_text(self):
+        self.t.file(NODE + ".BSY")
+        if TARGET == "dos":
+            # LINE1, \BUSY.1, 2, OUTBOUND: the zone is \BUSY.1.
+            self.expect(['"LINE1"\\BUSY.1', "2", "OUTBOUND"], 5, b"Illegal default zone.")
+            self.assertEqual(self.flags_left(), [NODE + ".BSY"])
+        else:
+            self.expect(['"LINE1"\\BUSY.1', "2", "OUT\"BOUND\""], 0, "")
+            self.assertEqual(self.flags_left(), [])
+
+    def test_empty_quotes_as_difftime(self):
+        self.t.file(NODE + ".BSY", when=T0 + 2)
+        if TARGET == "dos":
+            # Dropped: three arguments, difftime 15.
+            self.expect(["LINE1\\BUSY.1", "2", "OUTBOUND", '""'], 0, "")
+            self.assertEqual(self.flags_left(), [])
+        else:
+            # An empty argument: difftime 0.
+            self.expect(["LINE1\\BUSY.1", "2", "OUTBOUND", '""'], 1,
+                        "Flag OUTBOUND\\006400C8.BSY for 2:100/200.0 created by another line!\n")
+            self.assertEqual(self.flags_left(), [NODE + ".BSY"])
+
+    def test_empty_quotes_as_zone(self):
+        if TARGET == "dos":
+            self.expect(["LINE1\\BUSY.1", '""', "OUTBOUND"], 6, USAGE)
+        else:
+            self.expect(["LINE1\\BUSY.1", '""', "OUTBOUND"], 5, b"Illegal default zone.")
+
+    def test_quoted_directory_ending_in_backslash(self):
+        # \" is a quote character: the section goes on and takes -1 with it,
+        # so the outbound is the text OUTBOUND" -1 and nothing is found.
+        self.t.file(NODE + ".BSY", when=T0 + 100)
+        self.expect(["LINE1\\BUSY.1", "2", '"OUTBOUND\\"', "-1"], 0, "")
+        self.assertEqual(self.flags_left(), [NODE + ".BSY"])
+        self.expect(["LINE1\\BUSY.1", "2", '"OUTBOUND"', "-1"], 0, "")
+        self.assertEqual(self.flags_left(), [])
+
+    def test_wildcards_are_not_expanded(self):
+        self.t.file(NODE + ".BSY")
+        self.expect(["LINE1\\BUSY.*", "2", "OUTBOUND"], 4, b"")
+        self.expect(["LINE1\\BUSY.?", "2", "OUTBOUND"], 4, b"")
+        self.assertEqual(self.flags_left(), [NODE + ".BSY"])
+
+
+class ExitStatus(Case):
+    def test_every_status_reaches_the_caller(self):
+        t = self.t
+        t.file("S0", "AKA 2:100/200\n")
+        t.file("S1", "AKA 2:100/201\n")
+        t.file("S3", "AKA x\n")
+        t.file("OUTBOUND/006400C9.BSY", when=T0 + 60)
+        t.dir("D")
+        cases = [
+            (["S0", "2", "OUTBOUND"], 0),
+            (["S1", "2", "OUTBOUND"], 1),
+            (["S3", "2", "OUTBOUND"], 3),
+            (["NONE", "2", "OUTBOUND"], 4),
+            (["S0", "0", "OUTBOUND"], 5),
+            (["S0"], 6),
+        ]
+        if TARGET != "dos":
+            t.file("S2", "AKA 2:100/202\n")
+            t.file("OUTBOUND/006400CA.BSY").chmod(0o444)
+            cases.append((["S2", "2", "OUTBOUND"], 2))
+        for args, status in cases:
+            with self.subTest(args=args):
+                self.assertEqual(t.run(*args)[0], status)

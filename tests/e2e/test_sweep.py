@@ -1,0 +1,153 @@
+"""The age test and the removal of flags, on real files and time stamps."""
+
+from harness import T0, TARGET, Case, local_epoch, only
+
+SESSION = "LINE1\\BUSY.1"
+NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
+
+
+def kept(flag, addr):
+    return "Flag %s for %s created by another line!\n" % (flag, addr)
+
+
+class AgeTest(Case):
+    def setUp(self):
+        super().setUp()
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=T0)
+
+    def sweep(self, offsets, args=(), status=0, text=""):
+        """Flags .BSY and .CSY at the given offsets from the session time."""
+        for ext in (".BSY", ".CSY"):
+            if self.t.path(NODE + ext).exists():
+                self.t.path(NODE + ext).unlink()
+        for ext, off in zip((".BSY", ".CSY"), offsets):
+            if off is not None:
+                self.t.file(NODE + ext, when=T0 + off)
+        self.expect([SESSION, "2", "OUTBOUND\\", *args], status, text)
+        return [f for f in self.t.files() if f.startswith("OUTBOUND/0")]
+
+    def test_same_stamp_removed(self):
+        for args in ((), ("0",), ("16",), ("-1",)):
+            with self.subTest(args=args):
+                self.assertEqual(self.sweep((0, 0), args), [])
+
+    def test_allowed_difference_is_inclusive(self):
+        p = "OUTBOUND\\006400C8.CSY"
+        self.assertEqual(self.sweep((16, -18), ("16",), 1, kept(p, "2:100/200.0")),
+                         [NODE + ".CSY"])
+        self.assertEqual(self.sweep((-16, 18), ("16",), 1, kept(p, "2:100/200.0")),
+                         [NODE + ".CSY"])
+
+    def test_default_allows_fifteen_seconds(self):
+        p = "OUTBOUND\\006400C8.CSY"
+        self.assertEqual(self.sweep((14, 16), (), 1, kept(p, "2:100/200.0")),
+                         [NODE + ".CSY"])
+        self.assertEqual(self.sweep((-14, None), ()), [])
+
+    def test_zero_keeps_every_difference(self):
+        text = (kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
+                kept("OUTBOUND\\006400C8.CSY", "2:100/200.0"))
+        self.assertEqual(self.sweep((2, -2), ("0",), 1, text),
+                         [NODE + ".BSY", NODE + ".CSY"])
+
+    def test_negative_removes_whatever_the_age(self):
+        self.assertEqual(self.sweep((86400 * 400, -3600), ("-1",)), [])
+
+    def test_difftime_text_forms(self):
+        # abc converts to 0, 20x to 20.
+        self.assertEqual(self.sweep((2, None), ("abc",), 1,
+                                    kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")),
+                         [NODE + ".BSY"])
+        self.assertEqual(self.sweep((20, None), ("20x",)), [])
+
+
+class Layout(Case):
+    """Points, other zones and what is not a flag."""
+
+    def test_points_and_zones(self):
+        self.t.file("LINE1/BUSY.1",
+                    "AKA 2:100/200\nAKA 2:100/200.3\nAKA 1:250/1\nAKA 1:250/1.7\n"
+                    "AKA 4096:1/1\n")
+        flags = ["OUTBOUND/006400C8.BSY", "OUTBOUND/006400C8.PNT/00000003.CSY",
+                 "OUTBOUND.001/00FA0001.BSY", "OUTBOUND.001/00FA0001.PNT/00000007.BSY",
+                 "OUTBOUND.1000/00010001.CSY"]
+        if TARGET == "dos":
+            flags.pop()             # no four-character extension on DOS
+        for f in flags:
+            self.t.file(f)
+        keep = ["OUTBOUND/006400C8.OUT", "OUTBOUND/006400C9.BSY",
+                "OUTBOUND/006400C8.PNT/00000004.BSY", "OUTBOUND.003/00FA0001.BSY"]
+        for f in keep:
+            self.t.file(f)
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        left = [f for f in self.t.files() if not f.endswith("/")]
+        self.assertEqual(sorted(left), sorted(keep + ["LINE1/BUSY.1"]))
+
+    def test_directory_with_a_flag_name_is_left_alone(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.dir("OUTBOUND/006400C8.BSY")
+        self.t.file("OUTBOUND/006400C8.CSY")
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C8.BSY/"])
+
+    def test_exit_status_is_the_highest_result(self):
+        # 2:100/200 kept (1), 2:100/201 removed (0), malformed (3).
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\nAKA 2:100\n")
+        self.t.file("OUTBOUND/006400C8.BSY", when=T0 + 60)
+        self.t.file("OUTBOUND/006400C9.CSY")
+        self.expect([SESSION, "2", "OUTBOUND"], 3,
+                    kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
+                    "Address 2:100 has illegal format.\n")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C8.BSY"])
+
+
+class Refusals(Case):
+    @only("os2", "windows")
+    def test_read_only_flag_cannot_be_deleted(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
+        self.t.file("OUTBOUND/006400C8.BSY").chmod(0o444)
+        self.t.file("OUTBOUND/006400C8.CSY")
+        self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 100)
+        self.expect([SESSION, "2", "OUTBOUND"], 2,
+                    "Can't delete OUTBOUND\\006400C8.BSY for 2:100/200.0!\n" +
+                    kept("OUTBOUND\\006400C9.BSY", "2:100/201.0"))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C8.BSY", "OUTBOUND/006400C9.BSY"])
+
+    @only("os2", "windows")
+    def test_hidden_and_system_flags_are_not_found(self):
+        import os
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        for ext, attr in ((".BSY", b"0x2"), (".CSY", b"0x4")):
+            p = self.t.file(NODE + ext)
+            os.setxattr(p, "user.DOSATTRIB", attr)
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          NODE + ".BSY", NODE + ".CSY"])
+
+
+class DaylightSaving(Case):
+    """Stamps around the change of the clocks: TZ selects the rule."""
+
+    def pair(self, tz, session, flag):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=local_epoch(tz, *session))
+        self.t.file(NODE + ".BSY", when=local_epoch(tz, *flag))
+        return self.t.run(SESSION, "2", "OUTBOUND", tz=tz)
+
+    @only("dos", "os2")
+    def test_april_changeover(self):
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        status, _ = self.pair("EST5EDT", s, f)
+        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
+        status, _ = self.pair("EST5", s, f)
+        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+
+    @only("dos", "os2")
+    def test_october_changeover(self):
+        s, f = (1999, 10, 31, 1, 59, 58), (1999, 10, 31, 2, 0, 0)
+        status, _ = self.pair("EST5", s, f)
+        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
+        status, _ = self.pair("EST5EDT", s, f)
+        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
