@@ -8,6 +8,6 @@
 #define MSG_BAD_ADDRESS "Address %s has illegal format.\n"
 #define MSG_KEPT "Flag %s for %d:%d/%d.%d created by another line!\n"
 #define MSG_CANT_DELETE "Can't delete %s for %d:%d/%d.%d!\n"
-#define MSG_PATH_TOO_LONG "Path of flag %s for %d:%d/%d.%d too long!\n"
+#define MSG_PATH_TOO_LONG "Path of %s flag for %d:%d/%d.%d too long!\n"
 
 #endif

@@ -1,0 +1,144 @@
+// The Windows system share below the common services: files, time stamps,
+// standard output and the environment, all on KERNEL32.
+#include "../sys.h"
+#include "kernel32.h"
+
+static HANDLE as_handle(uintptr_t h)
+{
+    return (HANDLE)h;
+}
+
+int sys_open_read(const char *path, uintptr_t *h)
+{
+    // The file's own attributes go back in as the attributes argument,
+    // which an open of an existing file ignores; 0 when there are none.
+    DWORD attr = GetFileAttributesA(path);
+    if (attr == INVALID_FILE_ATTRIBUTES)
+        attr = 0;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, 1};
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &sa, OPEN_EXISTING, attr, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        int e = (int)(GetLastError() & 0xFFFF);
+        return e != 0 ? e : -1;         // a failure must never read as success
+    }
+    *h = (uintptr_t)f;
+    return 0;
+}
+
+int sys_read(uintptr_t h, char *buf, tint n, tint *got)
+{
+    DWORD k = 0;
+    if (!ReadFile(as_handle(h), buf, (DWORD)n, &k, nullptr))
+        return 1;
+    *got = (tint)k;
+    return 0;
+}
+
+int sys_close(uintptr_t h)
+{
+    return CloseHandle(as_handle(h)) ? 0 : 1;
+}
+
+// A system time in UTC as a packed local time, with the offset in force
+// now; fails for a time outside 1980-2107.
+static int pack_time(const FILETIME *utc, packed_time *t)
+{
+    FILETIME local;
+    WORD date, time;
+    if (!FileTimeToLocalFileTime(utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+        return 1;
+    *t = (packed_time)date << 16 | time;
+    return 0;
+}
+
+int sys_file_time(uintptr_t h, packed_time *t)
+{
+    FILETIME w;
+    if (!GetFileTime(as_handle(h), nullptr, nullptr, &w))
+        return 1;
+    return pack_time(&w, t);
+}
+
+// Windows lists hidden and system files and directories with the rest;
+// they are not flags, so the search passes over them.
+static bool is_plain(const WIN32_FIND_DATAA *d)
+{
+    return !(d->dwFileAttributes &
+             (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Kept static: the record is bigger than the sweeper's own frames.
+static WIN32_FIND_DATAA find_data;
+
+int sys_find_plain(const char *path, packed_time *t)
+{
+    HANDLE s = FindFirstFileA(path, &find_data);
+    if (s == INVALID_HANDLE_VALUE)
+        return not_found;
+    bool any = is_plain(&find_data);
+    while (!any && FindNextFileA(s, &find_data))
+        any = is_plain(&find_data);
+    // Closed at once, so that the search keeps nothing open that would
+    // stand in the way of deleting the file it found.
+    FindClose(s);
+    if (!any)
+        return not_found;
+    return pack_time(&find_data.ftLastWriteTime, t) == 0 ? found : found_untimed;
+}
+
+int sys_delete(const char *path)
+{
+    return DeleteFileA(path) ? 0 : 1;
+}
+
+bool sys_long_open_codes()
+{
+    return true;
+}
+
+void fail_critical_errors()
+{
+}
+
+bool system_dst_default()
+{
+    TIME_ZONE_INFORMATION tz;
+    return GetTimeZoneInformation(&tz) == TIME_ZONE_ID_DAYLIGHT;
+}
+
+bool sys_stdout_is_device()
+{
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
+static void write_handle(DWORD which, const char *p, tint n)
+{
+    DWORD put;
+    WriteFile(GetStdHandle(which), p, (DWORD)n, &put, nullptr);
+}
+
+void sys_write_stdout(const char *p, tint n)
+{
+    write_handle(STD_OUTPUT_HANDLE, p, n);
+}
+
+void sys_write_stderr(const char *p, tint n)
+{
+    write_handle(STD_ERROR_HANDLE, p, n);
+}
+
+// An environment value is at most 32767 characters; an empty one counts
+// as not set, which is what an empty TZ means anyway.
+static char env_value[32768];
+
+const char *sys_getenv(const char *name)
+{
+    DWORD n = GetEnvironmentVariableA(name, env_value, sizeof env_value);
+    return n > 0 && n < sizeof env_value ? env_value : nullptr;
+}
+
+void sys_exit(tint status)
+{
+    ExitProcess((unsigned)status);
+}
