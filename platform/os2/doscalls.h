@@ -1,0 +1,183 @@
+// The DOSCALLS services of 32-bit OS/2 that UNFLAG2 uses, declared the way
+// the OS/2 toolkit does.  On OS/2 they come from DOSCALLS.DLL; on a POSIX
+// host from the stand-in in standin/.
+#ifndef UNFLAG_OS2_DOSCALLS_H
+#define UNFLAG_OS2_DOSCALLS_H
+
+#include <cstdint>
+
+// OS/2 calls use the _System convention; the stand-in is a plain C library.
+#ifdef __OS2__
+#define APIENTRY _System
+#else
+#define APIENTRY
+#endif
+
+typedef uint32_t ULONG;         // 32 bits also where long is wider
+typedef uint16_t USHORT;
+typedef unsigned char UCHAR;
+typedef char CHAR;
+typedef ULONG APIRET;
+typedef ULONG *PULONG;
+typedef void *PVOID;
+typedef char *PSZ;
+typedef const char *PCSZ;
+typedef char *PCHAR;
+typedef ULONG LHANDLE;
+typedef LHANDLE HFILE;
+typedef HFILE *PHFILE;
+typedef LHANDLE HDIR;
+typedef HDIR *PHDIR;
+typedef LHANDLE HMODULE;
+typedef struct _EAOP2 *PEAOP2;  // extended attributes: never passed here
+
+// Dates and times of FILESTATUS3 and FILEFINDBUF3, as FAT stores them.
+typedef struct _FDATE {
+    USHORT day : 5;
+    USHORT month : 4;
+    USHORT year : 7;            // years since 1980
+} FDATE;
+
+typedef struct _FTIME {
+    USHORT twosecs : 5;
+    USHORT minutes : 6;
+    USHORT hours : 5;
+} FTIME;
+
+// The toolkit packs its file structures to 2 bytes.
+#pragma pack(push, 2)
+
+// Level 1 (FIL_STANDARD) of DosQueryFileInfo.
+typedef struct _FILESTATUS3 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+} FILESTATUS3;
+
+enum { CCHMAXPATH = 260, CCHMAXPATHCOMP = 256 };
+
+// Level 1 (FIL_STANDARD) of DosFindFirst: one entry.
+typedef struct _FILEFINDBUF3 {
+    ULONG oNextEntryOffset;     // 0 for the last entry
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    UCHAR cchName;
+    CHAR achName[CCHMAXPATHCOMP];
+} FILEFINDBUF3;
+
+#pragma pack(pop)
+
+static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FAT date and time words");
+static_assert(sizeof(FILESTATUS3) == 24, "FILESTATUS3 as OS/2 lays it out");
+static_assert(sizeof(FILEFINDBUF3) == 286, "FILEFINDBUF3 as OS/2 lays it out");
+
+enum : ULONG {
+    // Information levels.
+    FIL_STANDARD = 1,
+
+    // File attributes.
+    FILE_NORMAL = 0x00,
+    FILE_READONLY = 0x01,
+    FILE_HIDDEN = 0x02,
+    FILE_SYSTEM = 0x04,
+    FILE_DIRECTORY = 0x10,
+    FILE_ARCHIVED = 0x20,
+
+    // DosOpen open flags: what to do when the file exists (low nibble)
+    // and when it does not (high nibble).
+    OPEN_ACTION_FAIL_IF_EXISTS = 0x00,
+    OPEN_ACTION_OPEN_IF_EXISTS = 0x01,
+    OPEN_ACTION_REPLACE_IF_EXISTS = 0x02,
+    OPEN_ACTION_FAIL_IF_NEW = 0x00,
+    OPEN_ACTION_CREATE_IF_NEW = 0x10,
+
+    // DosOpen open mode.
+    OPEN_ACCESS_READONLY = 0x0000,
+    OPEN_ACCESS_WRITEONLY = 0x0001,
+    OPEN_ACCESS_READWRITE = 0x0002,
+    OPEN_SHARE_DENYREADWRITE = 0x0010,
+    OPEN_SHARE_DENYWRITE = 0x0020,
+    OPEN_SHARE_DENYREAD = 0x0030,
+    OPEN_SHARE_DENYNONE = 0x0040,
+    OPEN_FLAGS_NOINHERIT = 0x0080,
+
+    // DosOpen action taken.
+    FILE_EXISTED = 1,
+    FILE_CREATED = 2,
+    FILE_TRUNCATED = 3,
+
+    // DosQueryHType handle types (low byte of the type).
+    HANDTYPE_FILE = 0,
+    HANDTYPE_DEVICE = 1,
+    HANDTYPE_PIPE = 2,
+    HANDTYPE_NETWORK = 0x8000,
+
+    // DosFindFirst search handles.
+    HDIR_SYSTEM = 1,
+    HDIR_CREATE = 0xFFFFFFFFu,
+
+    // DosExit actions.
+    EXIT_THREAD = 0,
+    EXIT_PROCESS = 1,
+};
+
+// Return codes.
+enum : APIRET {
+    NO_ERROR = 0,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_TOO_MANY_OPEN_FILES = 4,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_NO_MORE_FILES = 18,
+    ERROR_BAD_LENGTH = 24,
+    ERROR_WRITE_FAULT = 29,
+    ERROR_READ_FAULT = 30,
+    ERROR_GEN_FAILURE = 31,
+    ERROR_SHARING_VIOLATION = 32,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_OPEN_FAILED = 110,
+    ERROR_BUFFER_OVERFLOW = 111,
+    ERROR_NO_MORE_SEARCH_HANDLES = 113,
+    ERROR_INVALID_NAME = 123,
+    ERROR_INVALID_LEVEL = 124,
+    ERROR_FILENAME_EXCED_RANGE = 206,
+};
+
+extern "C" {
+
+APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction,
+                        ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+                        ULONG fsOpenMode, PEAOP2 peaop2);
+APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
+APIRET APIENTRY DosWrite(HFILE hFile, const void *pBuffer, ULONG cbWrite,
+                         PULONG pcbActual);
+APIRET APIENTRY DosClose(HFILE hFile);
+APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo,
+                                 ULONG cbInfoBuf);
+APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute,
+                             PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
+                             ULONG ulInfoLevel);
+APIRET APIENTRY DosFindClose(HDIR hDir);
+APIRET APIENTRY DosDelete(PCSZ pszFile);
+APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch);
+[[noreturn]] void APIENTRY DosExit(ULONG action, ULONG result);
+
+}
+
+#endif

@@ -1,0 +1,141 @@
+// The OS/2 file services and console of UNFLAG2, on DOSCALLS.
+#include "../sys.h"
+#include "doscalls.h"
+
+enum { stdout_handle = 1, stderr_handle = 2 };
+
+// Open for reading, others may read and write, the handle inheritable.
+enum : ULONG { read_shared = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE };
+
+// The search record of a lookup, one entry, as FIL_STANDARD fills it.
+enum { find_buffer_size = 286 };
+
+static packed_time pack(FDATE d, FTIME t)
+{
+    uint32_t date = (uint32_t)d.year << 9 | (uint32_t)d.month << 5 | d.day;
+    uint32_t time = (uint32_t)t.hours << 11 | (uint32_t)t.minutes << 5 | t.twosecs;
+    return date << 16 | time;
+}
+
+int sys_open_read(const char *path, uintptr_t *h)
+{
+    HFILE f;
+    ULONG action, type, attr;
+    APIRET rc = DosOpen(path, &f, &action, 0, FILE_NORMAL,
+                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                        read_shared, nullptr);
+    if (rc != NO_ERROR)
+        return (int)rc;
+    // As the C run time does, ask whether the handle is a device or a
+    // file; a handle that cannot even be asked is given back.
+    rc = DosQueryHType(f, &type, &attr);
+    if (rc != NO_ERROR) {
+        DosClose(f);
+        return (int)rc;
+    }
+    *h = f;
+    return 0;
+}
+
+int sys_read(uintptr_t h, char *buf, tint n, tint *got)
+{
+    ULONG actual = 0;
+    APIRET rc = DosRead((HFILE)h, buf, (ULONG)n, &actual);
+    if (rc != NO_ERROR)
+        return (int)rc;
+    *got = (tint)actual;
+    return 0;
+}
+
+int sys_close(uintptr_t h)
+{
+    return (int)DosClose((HFILE)h);
+}
+
+int sys_file_time(uintptr_t h, packed_time *t)
+{
+    FILESTATUS3 fs;
+    APIRET rc = DosQueryFileInfo((HFILE)h, FIL_STANDARD, &fs, sizeof fs);
+    if (rc != NO_ERROR)
+        return (int)rc;
+    *t = pack(fs.fdateLastWrite, fs.ftimeLastWrite);
+    return 0;
+}
+
+// Attribute 0 finds normal and read-only files only: the system itself
+// passes over hidden and system files and directories.  The handle is
+// given back at once, so nothing stays open on the file found.
+int sys_find_plain(const char *path, packed_time *t)
+{
+    union {
+        FILEFINDBUF3 entry;
+        char bytes[find_buffer_size];
+    } buf;
+    HDIR dir = HDIR_CREATE;
+    ULONG count = 1;
+    APIRET rc = DosFindFirst(path, &dir, FILE_NORMAL, &buf, sizeof buf, &count,
+                             FIL_STANDARD);
+    if (rc != NO_ERROR)
+        return not_found;
+    DosFindClose(dir);
+    if (count < 1)
+        return not_found;
+    *t = pack(buf.entry.fdateLastWrite, buf.entry.ftimeLastWrite);
+    return found;
+}
+
+int sys_delete(const char *path)
+{
+    return (int)DosDelete(path);
+}
+
+bool sys_long_open_codes()
+{
+    return true;
+}
+
+// OS/2 keeps its own handling of hard errors.
+void fail_critical_errors()
+{
+}
+
+// Without a TZ that tells, the OS/2 run time applies daylight saving.
+bool system_dst_default()
+{
+    return true;
+}
+
+bool sys_stdout_is_device()
+{
+    ULONG type, attr;
+    if (DosQueryHType(stdout_handle, &type, &attr) != NO_ERROR)
+        return false;
+    return (type & 0xFF) == HANDTYPE_DEVICE;
+}
+
+// A failed write is not reported.
+static void write_all(HFILE h, const char *p, tint n)
+{
+    while (n > 0) {
+        ULONG done = 0;
+        if (DosWrite(h, p, (ULONG)n, &done) != NO_ERROR || done == 0)
+            return;
+        p += done;
+        n -= (tint)done;
+    }
+}
+
+void sys_write_stdout(const char *p, tint n)
+{
+    write_all(stdout_handle, p, n);
+}
+
+void sys_write_stderr(const char *p, tint n)
+{
+    write_all(stderr_handle, p, n);
+}
+
+void sys_exit(tint status)
+{
+    DosExit(EXIT_PROCESS, (ULONG)status);
+}

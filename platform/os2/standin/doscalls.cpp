@@ -1,0 +1,494 @@
+// A stand-in of the DOSCALLS that UNFLAG2 uses, on POSIX, answering as
+// OS/2 does on a FAT or HPFS disk:
+//  - paths take "\" as the separator ("/" is taken too), and are at most
+//    CCHMAXPATH - 1 characters, each component at most 255;
+//  - file handles are the POSIX descriptors, so 0, 1 and 2 are the
+//    standard handles;
+//  - a file without the owner's write permission is read-only, and OS/2
+//    refuses to delete it or open it for writing, also when we run as root;
+//  - hidden and system are taken from the extended attribute
+//    user.DOSATTRIB, where wine keeps them as a text such as "0x2";
+//  - dates and times are the last-write time in local time, in FAT's
+//    whole 2-second units, held to FAT's years 1980 to 2107.
+// Sharing modes are accepted and not enforced; extended attributes are not
+// supported.  DosFindFirst gives one entry per call.
+#include "standin.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+// ---- paths ------------------------------------------------------------------
+
+enum { name_max = CCHMAXPATHCOMP - 1 };
+
+static bool is_wild(char c)
+{
+    return c == '*' || c == '?';
+}
+
+// Characters that no OS/2 file name holds (the wildcards are allowed only in
+// the last component of a search).
+static bool is_bad_char(char c)
+{
+    return (c > 0 && c < 32) || c == '<' || c == '>' || c == '|' || c == '"';
+}
+
+// The POSIX form of an OS/2 path in out (CCHMAXPATH bytes): NO_ERROR, or the
+// code that OS/2 gives for such a name.  wild_last lets the last component
+// hold wildcards.
+static APIRET host_path(PCSZ path, char *out, bool wild_last)
+{
+    if (!path || !*path)
+        return ERROR_INVALID_NAME;
+    size_t n = strlen(path);
+    if (n >= CCHMAXPATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    size_t last = 0;            // start of the last component
+    for (size_t i = 0; i < n; i++) {
+        out[i] = path[i] == '\\' ? '/' : path[i];
+        if (out[i] == '/')
+            last = i + 1;
+        if (is_bad_char(out[i]))
+            return ERROR_INVALID_NAME;
+    }
+    out[n] = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= n; i++) {
+        if (i < n && out[i] != '/')
+            continue;
+        if (i - start > name_max)
+            return ERROR_FILENAME_EXCED_RANGE;
+        start = i + 1;
+    }
+    for (size_t i = 0; i < n; i++)
+        if (is_wild(out[i]) && (i < last || !wild_last))
+            return i < last ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
+    return NO_ERROR;
+}
+
+// Where the last component starts.
+static const char *last_component(const char *p)
+{
+    const char *s = strrchr(p, '/');
+    return s ? s + 1 : p;
+}
+
+// The directory of p ("." for a bare name) into dir (CCHMAXPATH bytes).
+static void parent_of(const char *p, char *dir)
+{
+    size_t n = (size_t)(last_component(p) - p);
+    if (n == 0) {
+        strcpy(dir, ".");
+        return;
+    }
+    memcpy(dir, p, n);
+    dir[n] = 0;
+}
+
+static bool parent_exists(const char *p)
+{
+    char dir[CCHMAXPATH];
+    struct stat st;
+    parent_of(p, dir);
+    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The OS/2 code for a failed POSIX call on path p.  missing is the answer
+// when p itself does not exist in a directory that does.
+static APIRET from_errno(int e, const char *p, APIRET missing)
+{
+    switch (e) {
+    case ENOENT:
+        return p && parent_exists(p) ? missing : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EBUSY:
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+// ---- attributes and time stamps -----------------------------------------------
+
+// Hidden and system as wine stores them: the text "0x" and hex digits.
+static ULONG dos_attrib(const char *text, ssize_t n)
+{
+    if (n < 3 || text[0] != '0' || text[1] != 'x')
+        return 0;
+    ULONG v = 0;
+    for (ssize_t i = 2; i < n && text[i]; i++) {
+        char c = text[i];
+        int d = c >= '0' && c <= '9' ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0)
+            return 0;
+        v = v << 4 | (ULONG)d;
+    }
+    return v & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
+}
+
+static const char dosattrib_name[] = "user.DOSATTRIB";
+
+// The OS/2 attributes of a file: give either its path or its descriptor.
+static ULONG attributes(const struct stat *st, const char *path, int fd)
+{
+    ULONG a = S_ISDIR(st->st_mode) ? (ULONG)FILE_DIRECTORY : 0;
+    if (!(st->st_mode & S_IWUSR))
+        a |= FILE_READONLY;
+    char text[32];
+    ssize_t n = path ? getxattr(path, dosattrib_name, text, sizeof text)
+                     : fgetxattr(fd, dosattrib_name, text, sizeof text);
+    return a | dos_attrib(text, n);
+}
+
+static void fat_stamp(time_t t, FDATE *d, FTIME *w)
+{
+    struct tm tm;
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+        tm.tm_year = 80, tm.tm_mon = 0, tm.tm_mday = 1;
+        tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+    } else if (tm.tm_year > 207) {
+        tm.tm_year = 207, tm.tm_mon = 11, tm.tm_mday = 31;
+        tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 59;
+    }
+    d->year = (USHORT)(tm.tm_year - 80);
+    d->month = (USHORT)(tm.tm_mon + 1);
+    d->day = (USHORT)tm.tm_mday;
+    w->hours = (USHORT)tm.tm_hour;
+    w->minutes = (USHORT)tm.tm_min;
+    w->twosecs = (USHORT)(tm.tm_sec / 2);  // a leap second 60 stays in range
+}
+
+// The fields that FILESTATUS3 and FILEFINDBUF3 share.
+template <class T>
+static void fill_status(T *r, const struct stat *st, ULONG attr)
+{
+    fat_stamp(st->st_ctime, &r->fdateCreation, &r->ftimeCreation);
+    fat_stamp(st->st_atime, &r->fdateLastAccess, &r->ftimeLastAccess);
+    fat_stamp(st->st_mtime, &r->fdateLastWrite, &r->ftimeLastWrite);
+    r->cbFile = (ULONG)st->st_size;
+    r->cbFileAlloc = (ULONG)(st->st_blocks * 512);
+    r->attrFile = attr;
+}
+
+// ---- files ------------------------------------------------------------------
+
+extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
+                                   ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+                                   ULONG fsOpenMode, PEAOP2 peaop2)
+{
+    ULONG if_exists = fsOpenFlags & 0x0F, if_new = fsOpenFlags & 0xF0;
+    ULONG access = fsOpenMode & 0x07, share = fsOpenMode & 0x70;
+    if (peaop2 || fsOpenFlags & ~0xFFu || if_exists > OPEN_ACTION_REPLACE_IF_EXISTS ||
+        if_new > OPEN_ACTION_CREATE_IF_NEW || access > OPEN_ACCESS_READWRITE ||
+        share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE)
+        return ERROR_INVALID_PARAMETER;
+    char p[CCHMAXPATH];
+    APIRET rc = host_path(name, p, false);
+    if (rc != NO_ERROR)
+        return rc;
+
+    int flags = access == OPEN_ACCESS_READONLY ? O_RDONLY
+              : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
+    if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
+        flags |= O_CLOEXEC;
+    struct stat st;
+    ULONG action;
+    if (stat(p, &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return ERROR_ACCESS_DENIED;
+        if (if_exists == OPEN_ACTION_FAIL_IF_EXISTS)
+            return ERROR_OPEN_FAILED;
+        bool replace = if_exists == OPEN_ACTION_REPLACE_IF_EXISTS;
+        if ((access != OPEN_ACCESS_READONLY || replace) && !(st.st_mode & S_IWUSR))
+            return ERROR_ACCESS_DENIED;
+        if (replace)
+            flags |= O_TRUNC;
+        action = replace ? FILE_TRUNCATED : FILE_EXISTED;
+    } else if (errno == ENOENT && parent_exists(p)) {
+        if (if_new == OPEN_ACTION_FAIL_IF_NEW)
+            return ERROR_OPEN_FAILED;
+        flags |= O_CREAT | O_EXCL;
+        action = FILE_CREATED;
+    } else {
+        return from_errno(errno, p, ERROR_OPEN_FAILED);
+    }
+
+    mode_t mode = ulAttribute & FILE_READONLY ? 0444 : 0666;
+    int fd = open(p, flags, mode);
+    if (fd < 0)
+        return from_errno(errno, p, ERROR_OPEN_FAILED);
+    if (action != FILE_EXISTED && cbFile != 0 && ftruncate(fd, (off_t)cbFile) != 0) {
+        close(fd);
+        return ERROR_GEN_FAILURE;
+    }
+    *pHf = (HFILE)fd;
+    if (pulAction)
+        *pulAction = action;
+    return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
+{
+    ssize_t n;
+    do
+        n = read((int)hFile, pBuffer, cbRead);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EBADF ? ERROR_INVALID_HANDLE
+             : errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+    *pcbActual = (ULONG)n;
+    return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosWrite(HFILE hFile, const void *pBuffer, ULONG cbWrite,
+                                    PULONG pcbActual)
+{
+    ssize_t n;
+    do
+        n = write((int)hFile, pBuffer, cbWrite);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_WRITE_FAULT;
+    *pcbActual = (ULONG)n;
+    return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosClose(HFILE hFile)
+{
+    return close((int)hFile) == 0 || errno == EINTR ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
+{
+    struct stat st;
+    if (fstat((int)hFile, &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    *pType = S_ISCHR(st.st_mode) ? HANDTYPE_DEVICE
+           : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? HANDTYPE_PIPE
+           : HANDTYPE_FILE;
+    *pAttr = 0;
+    return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo,
+                                            ULONG cbInfoBuf)
+{
+    if (ulInfoLevel != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    if (cbInfoBuf < sizeof(FILESTATUS3))
+        return ERROR_BUFFER_OVERFLOW;
+    struct stat st;
+    if (fstat((int)hf, &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    fill_status((FILESTATUS3 *)pInfo, &st, attributes(&st, nullptr, (int)hf));
+    return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosDelete(PCSZ name)
+{
+    char p[CCHMAXPATH];
+    APIRET rc = host_path(name, p, false);
+    if (rc != NO_ERROR)
+        return rc;
+    struct stat st;
+    if (stat(p, &st) != 0)
+        return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))
+        return ERROR_ACCESS_DENIED;
+    if (unlink(p) != 0)
+        return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
+    return NO_ERROR;
+}
+
+// ---- searches -----------------------------------------------------------------
+
+// Search handles: HDIR_SYSTEM, and the ones that HDIR_CREATE asks for.
+enum { search_slots = 16, first_created = 2 };
+static bool search_open[first_created + search_slots];
+
+int standin_open_searches()
+{
+    int n = 0;
+    for (bool b : search_open)
+        n += b;
+    return n;
+}
+
+static char fold(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// "*" matches any run of characters, "?" any one; letters match in either
+// case.
+static bool matches(const char *pat, const char *name)
+{
+    const char *star = nullptr, *resume = nullptr;
+    while (*name) {
+        if (*pat == '*') {
+            star = ++pat;
+            resume = name;
+        } else if (*pat && (*pat == '?' || fold(*pat) == fold(*name))) {
+            pat++;
+            name++;
+        } else if (star) {
+            pat = star;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pat == '*')
+        pat++;
+    return !*pat;
+}
+
+// Whether the entry may be listed for the search attribute: hidden, system
+// and directory entries only when the attribute asks for them.  Devices,
+// pipes and sockets have no place on an OS/2 disk and never are.
+static bool listed(const struct stat *st, ULONG attr, ULONG search)
+{
+    if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode))
+        return false;
+    return (attr & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY) & ~search) == 0;
+}
+
+// The first entry that matches: NO_ERROR with its path in found.
+static APIRET search(const char *p, ULONG search_attr, char *found, struct stat *st,
+                     ULONG *attr)
+{
+    const char *pat = last_component(p);
+    bool wild = false;
+    for (const char *s = pat; *s; s++)
+        wild |= is_wild(*s);
+    if (!wild) {                // looked up by its name alone
+        if (stat(p, st) != 0)
+            return from_errno(errno, p, ERROR_NO_MORE_FILES);
+        *attr = attributes(st, p, -1);
+        if (!*pat || !listed(st, *attr, search_attr))
+            return ERROR_NO_MORE_FILES;
+        strcpy(found, p);
+        return NO_ERROR;
+    }
+    char dir[CCHMAXPATH];
+    parent_of(p, dir);
+    DIR *d = opendir(dir);
+    if (!d)
+        return from_errno(errno, nullptr, ERROR_PATH_NOT_FOUND);
+    APIRET rc = ERROR_NO_MORE_FILES;
+    size_t dlen = (size_t)(pat - p);
+    while (struct dirent *e = readdir(d)) {
+        if (!matches(pat, e->d_name) || dlen + strlen(e->d_name) >= CCHMAXPATH)
+            continue;
+        memcpy(found, p, dlen);
+        strcpy(found + dlen, e->d_name);
+        if (stat(found, st) != 0)
+            continue;
+        *attr = attributes(st, found, -1);
+        if (listed(st, *attr, search_attr)) {
+            rc = NO_ERROR;
+            break;
+        }
+    }
+    closedir(d);
+    return rc;
+}
+
+extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute,
+                                        PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
+                                        ULONG ulInfoLevel)
+{
+    if (ulInfoLevel != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    if (!pcFileNames || *pcFileNames == 0)
+        return ERROR_INVALID_PARAMETER;
+    HDIR h = *phdir;
+    if (h == HDIR_CREATE) {
+        for (h = first_created; h < first_created + search_slots && search_open[h]; h++)
+            ;
+        if (h == first_created + search_slots)
+            return ERROR_NO_MORE_SEARCH_HANDLES;
+    } else if (h != HDIR_SYSTEM && (h >= first_created + search_slots || !search_open[h])) {
+        return ERROR_INVALID_HANDLE;
+    }
+    *pcFileNames = 0;
+    char p[CCHMAXPATH], found[CCHMAXPATH];
+    APIRET rc = host_path(pszFileSpec, p, true);
+    if (rc != NO_ERROR)
+        return rc;
+    struct stat st;
+    ULONG attr = 0;
+    rc = search(p, flAttribute, found, &st, &attr);
+    if (rc != NO_ERROR)
+        return rc;
+    const char *name = last_component(found);
+    size_t len = strlen(name);
+    if (cbBuf < offsetof(FILEFINDBUF3, achName) + len + 1)
+        return ERROR_BUFFER_OVERFLOW;
+    FILEFINDBUF3 *r = (FILEFINDBUF3 *)pfindbuf;
+    r->oNextEntryOffset = 0;
+    fill_status(r, &st, attr);
+    r->cchName = (UCHAR)len;
+    memcpy(r->achName, name, len + 1);
+    search_open[h] = true;
+    *phdir = h;
+    *pcFileNames = 1;
+    return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosFindClose(HDIR hDir)
+{
+    if (hDir >= first_created + search_slots || hDir < HDIR_SYSTEM || !search_open[hDir])
+        return ERROR_INVALID_HANDLE;
+    search_open[hDir] = false;
+    return NO_ERROR;
+}
+
+// ---- process ------------------------------------------------------------------
+
+extern "C" APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
+{
+    if (hmod != standin_module)
+        return ERROR_INVALID_HANDLE;
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n < 0 || n >= (ssize_t)sizeof path)
+        return ERROR_GEN_FAILURE;
+    if ((ULONG)n + 1 > cbName)
+        return ERROR_BAD_LENGTH;
+    memcpy(pch, path, (size_t)n);
+    pch[n] = 0;
+    return NO_ERROR;
+}
+
+extern "C" void APIENTRY DosExit(ULONG, ULONG result)
+{
+    _exit((int)(result & 0xFF));
+}

@@ -1,0 +1,60 @@
+# unflag2: the core with the OS/2 services.  There is no OS/2 toolchain
+# here, so the DOSCALLS come from the POSIX stand-in, and the stand-in's
+# main() starts the program the way OS/2 would.
+set(UNFLAG_OS2_DIR ${CMAKE_SOURCE_DIR}/platform/os2)
+
+option(UNFLAG_SANITIZE "Build the core and unflag2 with ASan and UBSan" OFF)
+set(UNFLAG_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+
+# The OS/2 services, freestanding like the core: they call DOSCALLS only.
+add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)
+add_library(unflag_os2_startup OBJECT ${UNFLAG_OS2_DIR}/startup.cpp)
+foreach(lib unflag_os2_services unflag_os2_startup)
+  target_compile_definitions(${lib} PRIVATE UNFLAG_INT_BITS=32)
+  target_compile_options(${lib} PRIVATE ${UNFLAG_FREESTANDING_FLAGS})
+  target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR})
+endforeach()
+
+# DOSCALLS on POSIX.
+add_library(unflag_os2_standin OBJECT ${UNFLAG_OS2_DIR}/standin/doscalls.cpp)
+target_compile_options(unflag_os2_standin PRIVATE -Wall -Wextra)
+
+add_executable(unflag2
+  ${UNFLAG_OS2_DIR}/standin/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp
+  $<TARGET_OBJECTS:unflag_os2_startup>
+  $<TARGET_OBJECTS:unflag_os2_services>
+  $<TARGET_OBJECTS:unflag_os2_standin>)
+target_compile_options(unflag2 PRIVATE -Wall -Wextra)
+target_link_libraries(unflag2 PRIVATE unflag_core32)
+set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+if(UNFLAG_SANITIZE)
+  foreach(lib unflag_core16 unflag_core32 unflag_os2_services unflag_os2_startup
+              unflag_os2_standin unflag2)
+    target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
+  endforeach()
+  # Whatever links a core needs the sanitizer run times too.
+  target_link_options(unflag_core16 INTERFACE ${UNFLAG_SANITIZE_FLAGS})
+  target_link_options(unflag_core32 INTERFACE ${UNFLAG_SANITIZE_FLAGS})
+endif()
+
+# The OS/2 services on the stand-in, and the start-up of the real program.
+# The root includes CTest only after the targets, so testing is enabled
+# here already unless it was turned off.
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(os2_services_test
+    ${CMAKE_CURRENT_LIST_DIR}/os2/services_test.cpp
+    $<TARGET_OBJECTS:unflag_os2_services>
+    $<TARGET_OBJECTS:unflag_os2_standin>)
+  target_include_directories(os2_services_test PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(os2_services_test PRIVATE -Wall -Wextra)
+  target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)
+  gtest_discover_tests(os2_services_test TEST_PREFIX "os2." DISCOVERY_MODE PRE_TEST)
+
+  add_test(NAME os2_startup
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/os2/startup_test.sh ${CMAKE_BINARY_DIR}/unflag2)
+endif()

@@ -1,0 +1,372 @@
+// The OS/2 services of UNFLAG2 over the DOSCALLS stand-in, on real files in
+// a scratch directory: the open failures and their codes, time stamps,
+// which entries a lookup finds, deletion refusals, standard output.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/os2/standin/standin.h"
+#include "platform/sys.h"
+
+namespace {
+
+packed_time pk(int y, int mo, int d, int h, int mi, int s)
+{
+    return (packed_time)(y - 1980) << 25 | (packed_time)mo << 21 | (packed_time)d << 16 |
+           (packed_time)h << 11 | (packed_time)mi << 5 | (packed_time)(s / 2);
+}
+
+time_t utc(int y, int mo, int d, int h, int mi, int s)
+{
+    struct tm tm = {};
+    tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d;
+    tm.tm_hour = h, tm.tm_min = mi, tm.tm_sec = s;
+    return timegm(&tm);
+}
+
+void set_tz(const char *tz)
+{
+    setenv("TZ", tz, 1);
+    tzset();
+}
+
+const time_t t0 = utc(2026, 3, 10, 12, 0, 0);
+
+// A scratch directory that is the current directory during a test.
+class Os2 : public ::testing::Test {
+protected:
+    std::string root, old_cwd;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/unflag-os2-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        char cwd[PATH_MAX];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_cwd = cwd;
+        ASSERT_EQ(chdir(root.c_str()), 0);
+        set_tz("UTC0");
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+        std::string cmd = "chmod -R u+w '" + root + "' && rm -rf '" + root + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        unsetenv("TZ");
+        tzset();
+    }
+
+    // Paths here are POSIX paths below the scratch directory.
+    static void file(const std::string &p, const std::string &data = "", time_t when = t0)
+    {
+        size_t slash = p.rfind('/');
+        if (slash != std::string::npos)
+            mkdir_p(p.substr(0, slash));
+        int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << p;
+        ASSERT_EQ(write(fd, data.data(), data.size()), (ssize_t)data.size());
+        close(fd);
+        struct timespec ts[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), ts, 0), 0);
+    }
+
+    static void mkdir_p(const std::string &p)
+    {
+        std::string cmd = "mkdir -p '" + p + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // As wine keeps the DOS attributes: a text such as "0x2".
+    static void dos_attrib(const std::string &p, const char *text)
+    {
+        ASSERT_EQ(setxattr(p.c_str(), "user.DOSATTRIB", text, strlen(text), 0), 0) << p;
+    }
+
+    static bool exists(const std::string &p)
+    {
+        struct stat st;
+        return lstat(p.c_str(), &st) == 0;
+    }
+};
+
+TEST_F(Os2, OpenFailuresGiveOs2CodesAndTheirMeaning)
+{
+    file("f.txt", "x");
+    mkdir_p("dir");
+    struct Case {
+        std::string path;
+        int code;
+        int failure;
+    } cases[] = {
+        {"none.txt", 110, no_such_file},       // OPEN_ACTION_FAIL_IF_NEW
+        {"nodir\\none.txt", 3, no_such_file},
+        {"f.txt\\none.txt", 3, no_such_file},  // a file on the way
+        {"dir", 5, cannot_open},
+        {"dir\\", 5, cannot_open},
+        {"f*.txt", 123, no_such_file},
+        {"", 123, no_such_file},
+        {"a<b", 123, no_such_file},
+        {std::string(256, 'n'), 206, cannot_open},
+        {std::string(256, 'n') + "\\f.txt", 206, cannot_open},
+        {"./" + std::string(253, '/') + "f.txt", 206, cannot_open},   // 260 characters
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        uintptr_t h = 99;
+        EXPECT_EQ(sys_open_read(c.path.c_str(), &h), c.code);
+        EXPECT_EQ(h, 99u);
+        text_file f;
+        EXPECT_EQ(open_text_file(&f, c.path.c_str()), c.failure);
+    }
+    // 259 characters still name the file.
+    std::string longest = "./" + std::string(252, '/') + "f.txt";
+    ASSERT_EQ(longest.size(), 259u);
+    uintptr_t h;
+    ASSERT_EQ(sys_open_read(longest.c_str(), &h), 0);
+    EXPECT_EQ(sys_close(h), 0);
+}
+
+TEST_F(Os2, ReadsTheWholeFileThroughBackslashPaths)
+{
+    std::string data, want;
+    for (int i = 0; i < 150; i++) {
+        std::string line = "AKA 2:100/" + std::to_string(i);
+        data += line + "\r\n";
+        want += line + "\n";
+    }
+    ASSERT_GT(data.size(), 3u * 512);
+    file("sub/deeper/f.txt", data);
+    for (const char *path : {"sub\\deeper\\f.txt", "sub/deeper\\f.txt"}) {
+        SCOPED_TRACE(path);
+        text_file f;
+        ASSERT_EQ(open_text_file(&f, path), 0);
+        std::string got;
+        char buf[258];
+        while (!text_file_at_end(&f) && read_text_line(&f, buf, sizeof buf))
+            got += buf;
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(close_text_file(&f), 0);
+        EXPECT_NE(sys_close(f.handle), 0);      // given back already
+    }
+}
+
+TEST_F(Os2, TimeStampsAreLocalFatTimes)
+{
+    struct Case {
+        const char *tz;
+        time_t when;
+        packed_time want;
+    } cases[] = {
+        {"UTC0", utc(2026, 3, 10, 12, 0, 6), pk(2026, 3, 10, 12, 0, 6)},
+        {"UTC0", utc(2026, 3, 10, 12, 0, 7), pk(2026, 3, 10, 12, 0, 6)},  // 2-second units
+        {"UTC0", utc(2026, 12, 31, 23, 59, 59), pk(2026, 12, 31, 23, 59, 58)},
+        {"EST5EDT", utc(2026, 3, 10, 12, 0, 6), pk(2026, 3, 10, 8, 0, 6)},   // EDT
+        {"EST5EDT", utc(2026, 1, 10, 12, 0, 6), pk(2026, 1, 10, 7, 0, 6)},   // EST
+        {"EST5EDT", utc(2026, 1, 1, 3, 0, 0), pk(2025, 12, 31, 22, 0, 0)},
+        {"UTC0", utc(1980, 1, 1, 0, 0, 0), pk(1980, 1, 1, 0, 0, 0)},
+        {"UTC0", utc(2107, 12, 31, 23, 59, 58), pk(2107, 12, 31, 23, 59, 58)},
+        // FAT holds no other years.
+        {"UTC0", utc(1979, 12, 31, 23, 59, 58), pk(1980, 1, 1, 0, 0, 0)},
+        {"UTC0", utc(2108, 1, 1, 0, 0, 0), pk(2107, 12, 31, 23, 59, 58)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + std::to_string((long long)c.when));
+        set_tz(c.tz);
+        file("stamp.txt", "AKA 2:100/1\n", c.when);
+        text_file f;
+        ASSERT_EQ(open_text_file(&f, "stamp.txt"), 0);
+        packed_time t = 1;
+        EXPECT_EQ(open_file_time(&f, &t), 0);
+        EXPECT_EQ(t, c.want);
+        close_text_file(&f);
+        t = 1;
+        EXPECT_EQ(find_plain_file("stamp.txt", &t), found);
+        EXPECT_EQ(t, c.want);
+    }
+}
+
+TEST_F(Os2, LookupFindsNormalAndReadOnlyFilesOnly)
+{
+    file("out/PLAIN.BSY", "", t0 + 2);
+    file("out/RO.BSY", "", t0 + 4);
+    chmod("out/RO.BSY", 0444);
+    file("out/ARC.BSY", "", t0 + 6);
+    dos_attrib("out/ARC.BSY", "0x20");
+    file("out/HID.BSY");
+    dos_attrib("out/HID.BSY", "0x2");
+    file("out/SYS.BSY");
+    dos_attrib("out/SYS.BSY", "0x4");
+    file("out/HIDARC.BSY");
+    dos_attrib("out/HIDARC.BSY", "0x22");
+    mkdir_p("out/DIR.BSY");
+    struct Case {
+        const char *path;
+        int result;
+        packed_time time;
+    } cases[] = {
+        {"out\\PLAIN.BSY", found, pk(2026, 3, 10, 12, 0, 2)},
+        {"out/PLAIN.BSY", found, pk(2026, 3, 10, 12, 0, 2)},
+        {"out\\RO.BSY", found, pk(2026, 3, 10, 12, 0, 4)},
+        {"out\\ARC.BSY", found, pk(2026, 3, 10, 12, 0, 6)},
+        {"out\\HID.BSY", not_found, 1},
+        {"out\\SYS.BSY", not_found, 1},
+        {"out\\HIDARC.BSY", not_found, 1},
+        {"out\\DIR.BSY", not_found, 1},
+        {"out\\NONE.BSY", not_found, 1},
+        {"nodir\\PLAIN.BSY", not_found, 1},
+        {"out\\PLAIN.BSY\\", not_found, 1},
+        {"out", not_found, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        packed_time t = 1;
+        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
+        EXPECT_EQ(t, c.time);
+    }
+    EXPECT_EQ(standin_open_searches(), 0);
+}
+
+TEST_F(Os2, WildcardsMatchTheLastComponentInEitherCase)
+{
+    file("w1/0064.BSY", "", t0 + 2);
+    dos_attrib("w1/0064.BSY", "0x2");
+    mkdir_p("w1/0065.BSY");
+    file("w1/0066.BSY", "", t0 + 4);
+    file("w2/lower.bsy", "", t0 + 6);
+    file("w3/HID.BSY");
+    dos_attrib("w3/HID.BSY", "0x2");
+    mkdir_p("w3/DIR.BSY");
+    const packed_time w1 = pk(2026, 3, 10, 12, 0, 4), w2 = pk(2026, 3, 10, 12, 0, 6);
+    struct Case {
+        const char *path;
+        int result;
+        packed_time time;
+    } cases[] = {
+        {"w1\\*.BSY", found, w1},       // past a hidden file and a directory
+        {"w1\\006?.BSY", found, w1},
+        {"w2\\LOWER.BS?", found, w2},
+        {"w2\\L*R.B*", found, w2},
+        {"w2\\*", found, w2},
+        {"w2\\*lower.bsy*", found, w2},
+        {"w2\\?OWER.BSY", found, w2},
+        {"w2\\LOWER.B?", not_found, 1},     // ? is one character
+        {"w2\\*.CSY", not_found, 1},
+        {"w3\\*", not_found, 1},
+        {"w*\\0066.BSY", not_found, 1},     // only in the last component
+        {"nodir\\*", not_found, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        packed_time t = 1;
+        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
+        EXPECT_EQ(t, c.time);
+    }
+    EXPECT_EQ(standin_open_searches(), 0);
+}
+
+TEST_F(Os2, FileFoundCanBeDeletedAtOnce)
+{
+    file("out/006400C8.BSY");
+    packed_time t;
+    for (int i = 0; i < 40; i++)        // more lookups than search handles
+        ASSERT_EQ(find_plain_file("out\\006400C8.BSY", &t), found);
+    EXPECT_EQ(standin_open_searches(), 0);
+    EXPECT_EQ(remove_file("out\\006400C8.BSY"), 0);
+    EXPECT_FALSE(exists("out/006400C8.BSY"));
+}
+
+TEST_F(Os2, DeleteRemovesExactlyTheNamedFile)
+{
+    file("out/PLAIN.BSY");
+    file("out/HID.BSY");
+    dos_attrib("out/HID.BSY", "0x2");
+    file("out/RO.BSY");
+    chmod("out/RO.BSY", 0444);      // refused also when we run as root
+    mkdir_p("out/DIR.BSY");
+    file("out/WILD.BSY");
+    struct Case {
+        const char *path;
+        int code;
+        const char *left;       // what must (still) exist afterwards, or gone
+        bool stays;
+    } cases[] = {
+        {"out\\PLAIN.BSY", 0, "out/PLAIN.BSY", false},
+        {"out\\HID.BSY", 0, "out/HID.BSY", false},
+        {"out\\RO.BSY", 5, "out/RO.BSY", true},
+        {"out\\DIR.BSY", 5, "out/DIR.BSY", true},
+        {"out\\W*.BSY", 123, "out/WILD.BSY", true},
+        {"out\\WIL?.BSY", 123, "out/WILD.BSY", true},
+        {"out\\NONE.BSY", 2, "out/NONE.BSY", false},
+        {"nodir\\NONE.BSY", 3, "nodir", false},
+        {"out\\PLAIN.BSY", 2, "out/PLAIN.BSY", false},  // gone by now
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(sys_delete(c.path), c.code);
+        EXPECT_EQ(exists(c.left), c.stays);
+    }
+    EXPECT_NE(remove_file("out\\RO.BSY"), 0);
+}
+
+TEST_F(Os2, StandardOutputIsADeviceOnlyWhenItIsOne)
+{
+    fflush(stdout);
+    int saved = dup(1);
+    ASSERT_GE(saved, 0);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    struct Case {
+        const char *what;
+        int fd;
+        bool device;
+    } cases[] = {
+        {"/dev/null", open("/dev/null", O_WRONLY), true},
+        {"a file", open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), false},
+        {"a pipe", pipe_fds[1], false},
+    };
+    bool got[3];
+    for (int i = 0; i < 3; i++) {
+        dup2(cases[i].fd, 1);
+        got[i] = sys_stdout_is_device();
+        if (i == 1)
+            sys_write_stdout("A\r\nB\0C", 6);
+    }
+    dup2(saved, 1);
+    close(saved);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(got[i], cases[i].device) << cases[i].what;
+        close(cases[i].fd);
+    }
+    close(pipe_fds[0]);
+    char buf[16];
+    int fd = open("out.txt", O_RDONLY);
+    EXPECT_EQ(read(fd, buf, sizeof buf), 6);
+    EXPECT_EQ(std::string(buf, 6), std::string("A\r\nB\0C", 6));
+    close(fd);
+}
+
+TEST(Os2Module, NameNeedsRoomForItsNul)
+{
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+    ASSERT_GT(n, 0);
+    char buf[CCHMAXPATH * 16];
+    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)n + 1, buf), 0u);
+    EXPECT_EQ(std::string(buf), std::string(exe, (size_t)n));
+    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)n, buf), (ULONG)ERROR_BAD_LENGTH);
+    EXPECT_EQ(DosQueryModuleName(standin_module + 1, sizeof buf, buf),
+              (ULONG)ERROR_INVALID_HANDLE);
+}
+
+} // namespace
