@@ -1,0 +1,217 @@
+// The DOS services under the common code: files, console, environment and
+// exit, each one or a few INT 21h calls.
+#include "../sys.h"
+#include "dos.h"
+
+bool dos_call(dos_regs *r)
+{
+    bool carry;
+    __asm__ volatile("int $0x21"
+                     : "=@ccc"(carry), "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx)
+                     :
+                     : "memory");
+    return carry;
+}
+
+uint16_t dos_segment()
+{
+    uint16_t seg;
+    __asm__("mov %%cs, %0" : "=r"(seg));
+    return seg;
+}
+
+// FS is free: the compiled code uses none but CS, DS, ES and SS.
+uint8_t far_byte(uint16_t seg, uint16_t off)
+{
+    uint8_t v;
+    __asm__ volatile("mov %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                     : "=q"(v)
+                     : "r"(seg), "r"((uint32_t)off));
+    return v;
+}
+
+uint16_t far_word(uint16_t seg, uint16_t off)
+{
+    return (uint16_t)(far_byte(seg, off) | far_byte(seg, (uint16_t)(off + 1)) << 8);
+}
+
+// A DOS error code as the common code sees it: the critical-error entry's
+// 0xFFFF becomes -1, which no table knows.
+static int dos_error(uint16_t ax)
+{
+    return (int)(int16_t)ax;
+}
+
+// ---- files ----------------------------------------------------------------
+
+int sys_open_read(const char *path, uintptr_t *h)
+{
+    dos_regs r = {0x4300, 0, 0, near_offset(path)};
+    dos_call(&r);               // attributes: asked for, as ever, not used
+    r = {0x3D00, 0, 0, near_offset(path)};
+    if (dos_call(&r))
+        return dos_error(r.ax);
+    *h = r.ax;
+    dos_regs d = {0x4400, r.ax, 0, 0};
+    dos_call(&d);               // device or disk file: reading is the same
+    return 0;
+}
+
+int sys_read(uintptr_t h, char *buf, tint n, tint *got)
+{
+    dos_regs r = {0x3F00, (uint16_t)h, (uint16_t)n, near_offset(buf)};
+    if (dos_call(&r))
+        return dos_error(r.ax);
+    *got = (tint)r.ax;
+    return 0;
+}
+
+int sys_close(uintptr_t h)
+{
+    dos_regs r = {0x3E00, (uint16_t)h, 0, 0};
+    return dos_call(&r) ? dos_error(r.ax) : 0;
+}
+
+int sys_file_time(uintptr_t h, packed_time *t)
+{
+    dos_regs r = {0x5700, (uint16_t)h, 0, 0};
+    if (dos_call(&r))
+        return dos_error(r.ax);
+    *t = (packed_time)r.dx << 16 | r.cx;
+    return 0;
+}
+
+// The disk transfer area, where find-first leaves its search record.  It
+// may lie in another segment, so it is kept and set again as a far address.
+static uint32_t get_dta()
+{
+    uint16_t seg, off;
+    __asm__ volatile("pushw %%es\n\tmovb $0x2f, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
+                     : "=r"(seg), "=b"(off)
+                     :
+                     : "ax", "memory");
+    return (uint32_t)seg << 16 | off;
+}
+
+static void set_dta(uint32_t dta)
+{
+    __asm__ volatile("pushw %%ds\n\tmov %w1, %%ds\n\tmovb $0x1a, %%ah\n\tint $0x21\n\tpopw %%ds"
+                     :
+                     : "d"((uint16_t)dta), "r"((uint16_t)(dta >> 16))
+                     : "ax", "memory");
+}
+
+// Search attribute 0: DOS itself passes over hidden and system files,
+// directories and volume labels.
+int sys_find_plain(const char *path, packed_time *t)
+{
+    unsigned char record[43];
+    uint32_t kept = get_dta();
+    set_dta((uint32_t)dos_segment() << 16 | near_offset(record));
+    dos_regs r = {0x4E00, 0, 0, near_offset(path)};
+    bool failed = dos_call(&r);
+    set_dta(kept);
+    if (failed)
+        return not_found;
+    *t = (packed_time)(record[25] << 8 | record[24]) << 16 | (uint16_t)(record[23] << 8 | record[22]);
+    return found;
+}
+
+int sys_delete(const char *path)
+{
+    dos_regs r = {0x4100, 0, 0, near_offset(path)};
+    return dos_call(&r) ? dos_error(r.ax) : 0;
+}
+
+bool sys_long_open_codes()
+{
+    return false;
+}
+
+// The program's critical-error entry (critical.S).
+extern "C" char dos_critical_entry[];
+
+void fail_critical_errors()
+{
+    dos_regs r = {0x2524, 0, 0, near_offset(dos_critical_entry)};
+    dos_call(&r);
+}
+
+// ---- console and exit -----------------------------------------------------
+
+bool sys_stdout_is_device()
+{
+    dos_regs r = {0x4400, 1, 0, 0};
+    return !dos_call(&r) && (r.dx & 0x80);
+}
+
+static void write_handle(uint16_t handle, const char *p, tint n)
+{
+    dos_regs r = {0x4000, handle, (uint16_t)n, near_offset(p)};
+    dos_call(&r);
+}
+
+void sys_write_stdout(const char *p, tint n)
+{
+    write_handle(1, p, n);
+}
+
+void sys_write_stderr(const char *p, tint n)
+{
+    write_handle(2, p, n);
+}
+
+void sys_exit(tint status)
+{
+    dos_regs r = {(uint16_t)(0x4C00 | (status & 0xFF)), 0, 0, 0};
+    dos_call(&r);
+    __builtin_unreachable();
+}
+
+// ---- environment ----------------------------------------------------------
+
+uint16_t env_segment()
+{
+    return far_word(dos_segment(), psp_env);
+}
+
+uint16_t env_end(uint16_t env)
+{
+    for (uint16_t i = 0; i < env_limit; i++)
+        if (far_byte(env, i) == 0 && (i == 0 || far_byte(env, (uint16_t)(i - 1)) == 0))
+            return i;
+    return env_limit;
+}
+
+enum { env_value_size = 256 };
+static char env_value[env_value_size];
+
+const char *sys_getenv(const char *name)
+{
+    uint16_t env = env_segment();
+    if (env == 0)
+        return nullptr;
+    uint16_t i = 0;
+    while (far_byte(env, i) != 0) {
+        uint16_t j = 0;
+        while (name[j] && far_byte(env, (uint16_t)(i + j)) == (uint8_t)name[j])
+            j++;
+        i = (uint16_t)(i + j);
+        if (!name[j] && far_byte(env, i) == '=') {
+            uint16_t n = 0;
+            for (i++; n < env_value_size - 1 && far_byte(env, i) != 0; i++)
+                env_value[n++] = (char)far_byte(env, i);
+            env_value[n] = 0;
+            return env_value;
+        }
+        while (far_byte(env, i) != 0)
+            i++;
+        i++;
+    }
+    return nullptr;
+}
+
+bool system_dst_default()
+{
+    return true;
+}
