@@ -31,6 +31,11 @@ inline tint arg_room(tint len)
 // process with its status, standard output written out first.
 [[noreturn]] void run_program(tint argc, char **vec);
 
+// The start-up of OS/2 and Windows: cuts text by the joined rules and runs
+// the program with path as entry 0; path is nullptr when the system could
+// not give it.
+[[noreturn]] void run_joined(const char *text, char *path);
+
 // A start-up failure: msg to standard error, the process ends with status.
 [[noreturn]] void startup_failure(const char *msg, tint status);
 

@@ -8,7 +8,8 @@ set(UNFLAG_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.
 add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)
-add_library(unflag_os2_startup OBJECT ${UNFLAG_OS2_DIR}/startup.cpp)
+add_library(unflag_os2_startup OBJECT ${UNFLAG_OS2_DIR}/startup.cpp
+  ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)
 foreach(lib unflag_os2_services unflag_os2_startup)
   target_compile_definitions(${lib} PRIVATE UNFLAG_INT_BITS=32)
   target_compile_options(${lib} PRIVATE ${UNFLAG_FREESTANDING_FLAGS})

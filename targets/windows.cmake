@@ -13,6 +13,7 @@ set(unflagn_sources
   ${UNFLAG_CORE_SOURCES}
   ${CMAKE_SOURCE_DIR}/platform/windows/services.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/start.cpp
+  ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/program_name.cpp)
 file(GLOB unflagn_headers
   ${CMAKE_SOURCE_DIR}/platform/*.h
