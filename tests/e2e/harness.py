@@ -97,9 +97,9 @@ class Tree:
             out.append(rel + "/" if p.is_dir() else rel)
         return out
 
-    def run(self, *args, tz="UTC"):
+    def run(self, *args, tz="UTC", extra_env=None):
         """Runs the program; gives (status, stdout bytes)."""
-        env = dict(os.environ)
+        env = dict(os.environ, **(extra_env or {}))
         if tz is None:
             env.pop("TZ", None)
         else:
@@ -119,9 +119,9 @@ class Case(unittest.TestCase):
         self.t = Tree()
         self.addCleanup(self.t.close)
 
-    def expect(self, args, status, text, tz="UTC"):
+    def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""
-        got_status, out = self.t.run(*args, tz=tz)
+        got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env)
         body = text.replace("\n", "\r\n").encode() if isinstance(text, str) else text
         self.assertEqual(out, BANNER + body)
         self.assertEqual(got_status, status)

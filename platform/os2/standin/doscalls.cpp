@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -460,6 +461,10 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
     search_open[h] = true;
     *phdir = h;
     *pcFileNames = 1;
+    // For tests: another process removes the file as soon as it has been
+    // found, the race that a mailer line can win against us.
+    if (getenv("STANDIN_VANISH_AFTER_FIND"))
+        unlink(found);
     return NO_ERROR;
 }
 

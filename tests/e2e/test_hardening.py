@@ -1,0 +1,129 @@
+"""Bad input: no crash, the right message and status, and nothing deleted
+but the exact stale flags."""
+
+import random
+
+from harness import T0, TARGET, Case, only
+
+SESSION = "LINE1\\BUSY.1"
+NODE = "OUTBOUND/006400C8"          # 2:100/200
+
+
+class BadInput(Case):
+    def stale_flags(self):
+        for ext in (".BSY", ".CSY"):
+            self.t.file(NODE + ext)
+
+    def test_binary_session_file(self):
+        rnd = random.Random(1)
+        # Every byte but the letters of the keyword: no line can be an
+        # address line, so nothing may go.
+        junk = bytes(b for b in (rnd.randrange(256) for _ in range(70000))
+                     if b not in b"Aa")
+        self.t.file("LINE1/BUSY.1", junk)
+        self.stale_flags()
+        before = self.t.files()
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), before)
+
+    def test_address_line_amid_binary(self):
+        rnd = random.Random(2)
+        junk = bytes(b for b in (rnd.randrange(256) for _ in range(5000)) if b not in b"Aa\x1a")
+        self.t.file("LINE1/BUSY.1", junk + b"\r\nAKA 2:100/200\r\n" + junk)
+        self.stale_flags()
+        self.t.file("OUTBOUND/006400C9.BSY")
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C9.BSY"])
+
+    def test_large_session_file_with_long_lines_and_nuls(self):
+        # 4 MB: lines of 100,000 characters with NUL bytes, address lines
+        # among them, and the last address line at the very end.
+        long_line = (b"x" * 999 + b"\x00") * 100 + b"\n"
+        data = (long_line * 20 + b"AKA 2:100/200\n") * 2 + long_line * 2 + b"AKA 2:100/201"
+        self.assertGreater(len(data), 4_000_000)
+        self.t.file("LINE1/BUSY.1", data)
+        self.stale_flags()
+        self.t.file("OUTBOUND/006400C9.CSY")
+        self.t.file("OUTBOUND/006400CA.BSY")
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400CA.BSY"])
+
+    def test_outbound_that_does_not_exist(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 1:1/1.1\n")
+        self.stale_flags()
+        before = self.t.files()
+        self.expect([SESSION, "2", "NOWHERE\\"], 0, "")
+        self.assertEqual(self.t.files(), before)
+
+    def test_session_flag_that_is_a_directory(self):
+        self.t.dir("LINE1")
+        self.stale_flags()
+        before = self.t.files()
+        self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
+        self.assertEqual(self.t.files(), before)
+
+    def test_names_that_only_resemble_flags_survive(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/200.1\n")
+        alike = ["OUTBOUND/006400C8.BSX", "OUTBOUND/006400C8.BS", "OUTBOUND/006400C8",
+                 "OUTBOUND/X06400C8.BSY", "OUTBOUND/006400C9.BSY", "OUTBOUND/006400C8.CLO",
+                 "OUTBOUND/006400C8.PNT/00000002.BSY", "OUTBOUND/006400C8.PNT/0000001.BSY",
+                 "OUTBOUND.002/006400C8.BSY"]
+        if TARGET != "dos":
+            alike += ["OUTBOUND/006400C8.BSY.BAK", "OUTBOUND/0006400C8.BSY",
+                      "OUTBOUND/006400C8.BSYY"]
+        for f in alike:
+            self.t.file(f)
+        self.stale_flags()
+        self.t.file("OUTBOUND/006400C8.PNT/00000001.CSY")
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        left = [f for f in self.t.files() if not f.endswith("/")]
+        self.assertEqual(sorted(left), sorted(alike + ["LINE1/BUSY.1"]))
+
+
+class Overflow(Case):
+    """Flag paths near the 255 characters that a path may have."""
+
+    def outbound(self, length):
+        first = length // 2
+        rel = "O" * first + "/" + "P" * (length - first - 1)
+        self.assertEqual(len(rel), length)
+        return rel
+
+    @only("os2", "windows")
+    def test_longest_path_that_fits_is_used(self):
+        out = self.outbound(242)     # + \006400C8.BSY = 255
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(out + "/006400C8.BSY")
+        self.expect([SESSION, "2", out.replace("/", "\\")], 0, "")
+        self.assertNotIn(out + "/006400C8.BSY", self.t.files())
+
+    @only("os2", "windows")
+    def test_path_too_long_is_never_cut(self):
+        out = self.outbound(243)
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
+        # The names that a path cut at 255 characters would give.
+        for f in (out + "/006400C8.BSY", out + "/006400C8.BS", out + "/006400C8.CS",
+                  out + "/006400C9.BS"):
+            self.t.file(f)
+        before = self.t.files()
+        self.expect([SESSION, "2", out.replace("/", "\\")], 2,
+                    "Path of .BSY flag for 2:100/200.0 too long!\n"
+                    "Path of .CSY flag for 2:100/200.0 too long!\n"
+                    "Path of .BSY flag for 2:100/201.0 too long!\n"
+                    "Path of .CSY flag for 2:100/201.0 too long!\n")
+        self.assertEqual(self.t.files(), before)
+
+
+class Races(Case):
+    @only("os2")
+    def test_flag_that_vanishes_after_the_lookup(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(NODE + ".BSY")
+        self.t.file("OUTBOUND/006400C8.OUT")
+        self.expect([SESSION, "2", "OUTBOUND"], 2,
+                    "Can't delete OUTBOUND\\006400C8.BSY for 2:100/200.0!\n",
+                    extra_env={"STANDIN_VANISH_AFTER_FIND": "1"})
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C8.OUT"])
