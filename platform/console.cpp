@@ -30,14 +30,15 @@ static void out_byte(char c)
 
 // Where formatted text goes: a caller's buffer, or standard output.
 struct sink {
-    char *buf;          // nullptr: standard output
+    bool out;           // standard output, not buf
+    char *buf;
     size_t cap;
     size_t len;
 };
 
 static void put(sink *s, char c)
 {
-    if (!s->buf) {
+    if (s->out) {
         if (c == '\n')
             out_byte('\r');
         out_byte(c);
@@ -110,7 +111,7 @@ static void format_to(sink *s, const char *f, va_list_t ap)
 
 void print(const char *fmt, ...)
 {
-    sink s = {nullptr, 0, 0};
+    sink s = {true, nullptr, 0, 0};
     va_list_t ap;
     va_start_t(ap, fmt);
     format_to(&s, fmt, ap);
@@ -121,7 +122,7 @@ void print(const char *fmt, ...)
 
 void print_text(const char *t)
 {
-    sink s = {nullptr, 0, 0};
+    sink s = {true, nullptr, 0, 0};
     put_text(&s, t);
     if (out_device)
         console_flush();
@@ -129,7 +130,7 @@ void print_text(const char *t)
 
 tint format_text(char *buf, size_t cap, const char *fmt, ...)
 {
-    sink s = {buf, cap, 0};
+    sink s = {false, buf, cap, 0};
     va_list_t ap;
     va_start_t(ap, fmt);
     format_to(&s, fmt, ap);

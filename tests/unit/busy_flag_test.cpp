@@ -1,0 +1,220 @@
+// The age test of one flag and its removal, over the in-memory system.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fake_sys.h"
+#include "sweep/messages.h"
+#include "sweep/sweep.h"
+
+namespace {
+
+typedef std::vector<std::string> strings;
+
+const char outbound[] = "C:\\OUT";
+const char bsy_path[] = "C:\\OUT\\00640001.BSY";
+const fido_address node = {2, 100, 1, 0};
+
+// Session flag stamped at 12:01:00; flags a few seconds off it.
+const packed_time session = pack(2000, 1, 10, 12, 1, 0);
+packed_time off_session(int seconds)
+{
+    int s = 60 + seconds;
+    return pack(2000, 1, 10, 12, s / 60, s % 60);
+}
+
+struct busy_flag : testing::Test {
+    void SetUp() override
+    {
+        fake::reset();
+        set_dst_switch(true);
+    }
+};
+
+TEST_F(busy_flag, decides_by_the_magnitude_of_the_difference)
+{
+    const struct {
+        int offset;         // flag time minus session time
+        long difftime;
+        bool kept;
+    } cases[] = {
+        {0, 0, false},   {0, 15, false},  {0, 16, false},
+        {16, 16, false}, {18, 16, true},  {-16, 16, false}, {-18, 16, true},
+        {14, 15, false}, {16, 15, true},  {-14, 15, false}, {-16, 15, true},
+        {2, 0, true},    {-2, 0, true},   {2, 2, false},
+        {58, -1, false}, {-58, -1, false}, {0, -1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " difftime " << c.difftime);
+        fake::reset();
+        fake::add(bsy_path, "", off_session(c.offset));
+        tint r = check_busy_flag(&node, 2, &session, (tint)c.difftime, outbound, ".BSY");
+        EXPECT_EQ(r, c.kept ? 1 : 0);
+        EXPECT_EQ(fake::exists(bsy_path), c.kept);
+        EXPECT_EQ(fake::st.lookups, strings{bsy_path});
+        EXPECT_EQ(fake::st.deletes, c.kept ? strings{} : strings{bsy_path});
+        EXPECT_EQ(fake::output(),
+                  c.kept ? "Flag C:\\OUT\\00640001.BSY for 2:100/1.0 created by another line!\r\n"
+                         : "");
+    }
+}
+
+TEST_F(busy_flag, an_absent_flag_gives_0_silently)
+{
+    for (long difftime : {15L, 0L, -1L}) {
+        fake::reset();
+        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, outbound, ".CSY"), 0);
+        EXPECT_EQ(fake::st.lookups, strings{"C:\\OUT\\00640001.CSY"});
+        EXPECT_TRUE(fake::st.deletes.empty());
+        EXPECT_EQ(fake::output(), "");
+    }
+}
+
+TEST_F(busy_flag, a_refused_deletion_is_reported_and_gives_2)
+{
+    for (long difftime : {15L, -1L}) {
+        fake::reset();
+        fake::add(bsy_path, "", session).read_only = true;
+        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, outbound, ".BSY"), 2);
+        EXPECT_TRUE(fake::exists(bsy_path));
+        EXPECT_EQ(fake::st.deletes, strings{bsy_path});
+        EXPECT_EQ(fake::output(), "Can't delete C:\\OUT\\00640001.BSY for 2:100/1.0!\r\n");
+    }
+}
+
+// The messages show the address fields in signed decimal of the target's
+// int, the point always; the path is the one looked up.
+TEST_F(busy_flag, messages_show_the_address_as_stored)
+{
+    const struct {
+        fido_address a;
+        const char *path;
+        const char *shown32, *shown16;
+    } cases[] = {
+        {{1, 250, 1, 7}, "C:\\OUT.001\\00FA0001.PNT\\00000007.BSY", "1:250/1.7", nullptr},
+        {{2, (tint)40000, (tint)65535, (tint)32768}, "C:\\OUT\\9C40FFFF.PNT\\00008000.BSY",
+         "2:40000/65535.32768", "2:-25536/-1.-32768"},
+        {{-5, -1, 0, 0}, nullptr, "-5:-1/0.0", nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string path = c.path ? c.path
+                                  : by_width<std::string>("C:\\OUT.FFFB\\FFFF0000.BSY",
+                                                          "C:\\OUT.FFFFFFFB\\FFFFFFFF0000.BSY");
+        std::string shown = dos_width && c.shown16 ? c.shown16 : c.shown32;
+        SCOPED_TRACE(path);
+
+        fake::reset();
+        fake::add(path, "", off_session(30));
+        EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 1);
+        EXPECT_EQ(fake::output(), "Flag " + path + " for " + shown + " created by another line!\r\n");
+
+        fake::reset();
+        fake::add(path, "", session).refuse_delete = true;
+        EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 2);
+        EXPECT_EQ(fake::output(), "Can't delete " + path + " for " + shown + "!\r\n");
+    }
+}
+
+// A time that cannot be known (session stamp not taken, or a flag whose
+// stamp the system cannot express) never lets a live line's flag go, unless
+// the age test is off.
+TEST_F(busy_flag, an_unknown_time_keeps_the_flag_unless_the_test_is_off)
+{
+    const struct {
+        bool session_known, flag_timed;
+        long difftime;
+        tint result;
+    } cases[] = {
+        {false, true, 15, 1},  {false, true, 0, 1},  {false, true, 32767, 1},
+        {true, false, 15, 1},  {true, false, 0, 1},  {false, false, 15, 1},
+        {false, true, -1, 0},  {true, false, -1, 0}, {false, false, -1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.session_known << c.flag_timed << " " << c.difftime);
+        fake::reset();
+        fake::add(bsy_path, "", session).untimed = !c.flag_timed;
+        tint r = check_busy_flag(&node, 2, c.session_known ? &session : nullptr,
+                                 (tint)c.difftime, outbound, ".BSY");
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(fake::exists(bsy_path), r == 1);
+        EXPECT_EQ(fake::output(),
+                  r == 1 ? "Flag C:\\OUT\\00640001.BSY for 2:100/1.0 created by another line!\r\n"
+                         : "");
+    }
+}
+
+TEST_F(busy_flag, the_dst_switch_decides_across_a_clock_change)
+{
+    const struct {
+        packed_time session, flag;
+        bool dst;
+        tint result;
+    } cases[] = {
+        {pack(1999, 4, 4, 1, 59, 58), pack(1999, 4, 4, 3, 0, 0), true, 0},
+        {pack(1999, 4, 4, 1, 59, 58), pack(1999, 4, 4, 3, 0, 0), false, 1},
+        {pack(1999, 10, 31, 1, 59, 58), pack(1999, 10, 31, 2, 0, 0), true, 1},
+        {pack(1999, 10, 31, 1, 59, 58), pack(1999, 10, 31, 2, 0, 0), false, 0},
+    };
+    for (const auto &c : cases) {
+        fake::reset();
+        set_dst_switch(c.dst);
+        fake::add(bsy_path, "", c.flag);
+        EXPECT_EQ(check_busy_flag(&node, 2, &c.session, 15, outbound, ".BSY"), c.result)
+            << "dst " << c.dst;
+    }
+    set_dst_switch(true);
+}
+
+#if UNFLAG_INT_BITS == 32
+// Differences beyond 32 bits stay exact: with the widest difftime of the
+// 32-bit targets, 60 years lie within it and 128 years do not.  (A 16-bit
+// difftime is too narrow to tell these apart.)
+TEST_F(busy_flag, compares_differences_of_more_than_68_years_exactly)
+{
+    const struct {
+        packed_time session, flag;
+        tint result;
+    } cases[] = {
+        {pack(1980, 1, 1), pack(2040, 1, 1), 0},
+        {pack(2040, 1, 1), pack(1980, 1, 1), 0},
+        {pack(1980, 1, 1), pack(2107, 12, 31, 23, 59, 58), 1},
+        {pack(2107, 12, 31, 23, 59, 58), pack(1980, 1, 1), 1},
+    };
+    for (const auto &c : cases) {
+        fake::reset();
+        fake::add(bsy_path, "", c.flag);
+        EXPECT_EQ(check_busy_flag(&node, 2, &c.session, (tint)2147483647L, outbound, ".BSY"),
+                  c.result)
+            << std::hex << c.session << " " << c.flag;
+    }
+}
+#endif
+
+// A flag path of 255 characters is used; one more and it is never looked
+// up or deleted under a shortened name, only reported.
+TEST_F(busy_flag, a_path_too_long_for_the_buffer_is_reported_untouched)
+{
+    for (long difftime : {15L, -1L}) {
+        std::string fits(242, 'o');
+        fake::reset();
+        fake::add(fits + "\\00640001.BSY", "", session);
+        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, fits.c_str(), ".BSY"), 0);
+        ASSERT_EQ(fake::st.lookups.size(), 1u);
+        EXPECT_EQ(fake::st.lookups[0].size(), 255u);
+        EXPECT_EQ(fake::st.deletes.size(), 1u);
+
+        std::string too_long(243, 'o');
+        fake::reset();
+        fake::add(too_long + "\\00640001.BSY", "", session);
+        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, too_long.c_str(), ".BSY"), 2);
+        EXPECT_TRUE(fake::st.lookups.empty());
+        EXPECT_TRUE(fake::st.deletes.empty());
+        char msg[100];
+        std::snprintf(msg, sizeof msg, MSG_PATH_TOO_LONG, ".BSY", 2, 100, 1, 0);
+        EXPECT_EQ(fake::output(), crlf(msg));
+    }
+}
+
+}

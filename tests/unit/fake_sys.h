@@ -1,0 +1,93 @@
+// An in-memory system under the common services: files with contents,
+// stamps and attributes, call counters, injectable failures and a captured
+// standard output.  Compiled once per int width with the tests.
+#ifndef UNFLAG_FAKE_SYS_H
+#define UNFLAG_FAKE_SYS_H
+
+#include <csetjmp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sys.h"
+
+namespace fake {
+
+struct file {
+    std::string data;
+    packed_time time = 0;
+    bool untimed = false;       // lookup answers found_untimed
+    bool time_fails = false;    // sys_file_time on an open handle fails
+    bool hidden = false, system = false, dir = false, read_only = false;
+    bool refuse_delete = false;
+};
+
+struct state {
+    std::map<std::string, file> files;
+
+    // injections
+    int open_error = 0;             // non-zero: every open fails with it
+    int read_error_after = -1;      // reads that succeed before one fails
+    bool long_open_codes = true;
+    bool stdout_device = false;
+    bool tz_set = false;
+    std::string tz;
+    bool dst_default = true;
+
+    // counters and what was asked, in order
+    std::vector<std::string> events;    // "crit", "open P", "find P", ...
+    std::vector<std::string> opens, lookups, deletes;
+    std::vector<int> read_sizes;
+    int reads_ok = 0;
+    int closes = 0;
+    int crit_calls = 0;
+
+    // standard output and error as written
+    std::string out, err;
+    int out_writes = 0;
+
+    // sys_exit: the status, and where it jumps back to (abort when unset)
+    int exit_status = -1;
+    std::jmp_buf *exit_jump = nullptr;
+};
+
+extern state st;
+
+// Fresh state and a console opened on it (device switch as given).
+void reset(bool device = false);
+file &add(const std::string &path, const std::string &data = "", packed_time t = 0);
+bool exists(const std::string &path);
+void set_tz(const char *tz);    // nullptr: TZ not set
+
+// What was written to standard output, the buffer written out first.
+std::string output();
+
+}
+
+// 16-bit (DOS) or 32-bit int: the value a test expects at this width.
+constexpr bool dos_width = UNFLAG_INT_BITS == 16;
+template <class T> T by_width(T v16, T v32)
+{
+    return dos_width ? v16 : v32;
+}
+
+// A packed_time from its calendar fields (seconds even).
+inline packed_time pack(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return (packed_time)(y - 1980) << 25 | (packed_time)mo << 21 | (packed_time)d << 16 |
+           (packed_time)h << 11 | (packed_time)mi << 5 | (packed_time)(s / 2);
+}
+
+// Text as it reaches standard output: each LF as CR LF.
+inline std::string crlf(const std::string &s)
+{
+    std::string r;
+    for (char c : s) {
+        if (c == '\n')
+            r += '\r';
+        r += c;
+    }
+    return r;
+}
+
+#endif
