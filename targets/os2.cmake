@@ -41,10 +41,7 @@ if(UNFLAG_SANITIZE)
 endif()
 
 # The OS/2 services on the stand-in, and the start-up of the real program.
-# The root includes CTest only after the targets, so testing is enabled
-# here already unless it was turned off.
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
-  enable_testing()
+if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(os2_services_test
