@@ -3,8 +3,6 @@
 # main() starts the program the way OS/2 would.
 set(UNFLAG_OS2_DIR ${CMAKE_SOURCE_DIR}/platform/os2)
 
-option(UNFLAG_SANITIZE "Build the core and unflag2 with ASan and UBSan" OFF)
-set(UNFLAG_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.
 add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)
@@ -31,13 +29,9 @@ target_link_libraries(unflag2 PRIVATE unflag_core32)
 set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(UNFLAG_SANITIZE)
-  foreach(lib unflag_core16 unflag_core32 unflag_os2_services unflag_os2_startup
-              unflag_os2_standin unflag2)
+  foreach(lib unflag_os2_services unflag_os2_startup unflag_os2_standin unflag2)
     target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
   endforeach()
-  # Whatever links a core needs the sanitizer run times too.
-  target_link_options(unflag_core16 INTERFACE ${UNFLAG_SANITIZE_FLAGS})
-  target_link_options(unflag_core32 INTERFACE ${UNFLAG_SANITIZE_FLAGS})
 endif()
 
 # The OS/2 services on the stand-in, and the start-up of the real program.
