@@ -1,6 +1,6 @@
 """How each program cuts its command line, and what reaches the caller."""
 
-from harness import T0, TARGET, USAGE, Case, only
+from harness import ROOT, T0, TARGET, USAGE, Case, only
 
 NODE = "OUTBOUND/006400C8"
 
@@ -97,3 +97,25 @@ class ExitStatus(Case):
         for args, status in cases:
             with self.subTest(args=args):
                 self.assertEqual(t.run(*args)[0], status)
+
+
+class ProgramPath(Case):
+    @only("windows")
+    def test_quoted_program_path_with_spaces(self):
+        import os
+        import shutil
+        import tempfile
+        build = os.environ.get("UNFLAG_BUILD", str(ROOT / "build"))
+        spaced = tempfile.mkdtemp(prefix="unflag build ")
+        self.addCleanup(shutil.rmtree, spaced, True)
+        shutil.copy(os.path.join(build, "UNFLAGN.EXE"), spaced)
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
+        for where in (build, spaced):
+            with self.subTest(build=where):
+                self.t.file(NODE + ".BSY")
+                self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 30)
+                self.expect(["LINE1\\BUSY.1", "2", '"OUTBOUND"'], 1,
+                            "Flag OUTBOUND\\006400C9.BSY for 2:100/201.0 created by another line!\n",
+                            extra_env={"UNFLAG_BUILD": where})
+                self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                                  "OUTBOUND/006400C9.BSY"])
