@@ -1,5 +1,7 @@
 """The age test and the removal of flags, on real files and time stamps."""
 
+import calendar
+
 from harness import T0, TARGET, Case, local_epoch, only
 
 SESSION = "LINE1\\BUSY.1"
@@ -151,3 +153,31 @@ class DaylightSaving(Case):
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
         status, _ = self.pair("EST5EDT", s, f)
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+
+
+class UnknownTimes(Case):
+    """Windows cannot express a stamp before 1980 as a DOS time: a flag is
+    never judged against a time that is not known."""
+
+    OLD = calendar.timegm((1975, 6, 1, 12, 0, 0))
+
+    @only("windows")
+    def test_flag_with_a_stamp_before_1980(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(NODE + ".BSY", when=self.OLD)
+        self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\006400C8.BSY", "2:100/200.0"))
+        self.assertIn(NODE + ".BSY", self.t.files())
+        self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
+        self.assertNotIn(NODE + ".BSY", self.t.files())
+
+    @only("windows")
+    def test_session_flag_with_a_stamp_before_1980(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=self.OLD)
+        self.t.file(NODE + ".BSY", when=self.OLD)
+        self.t.file(NODE + ".CSY", when=T0)
+        self.expect([SESSION, "2", "OUTBOUND", "16"], 1,
+                    kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
+                    kept("OUTBOUND\\006400C8.CSY", "2:100/200.0"))
+        self.assertEqual(len([f for f in self.t.files() if f.startswith(NODE)]), 2)
+        self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
+        self.assertEqual([f for f in self.t.files() if f.startswith(NODE)], [])
