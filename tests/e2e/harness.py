@@ -55,6 +55,28 @@ def local_epoch(tz, year, month, day, hour, minute, second):
         time.tzset()
 
 
+def offset_now(tz):
+    """The UTC offset in force now in zone tz, and whether it is daylight time."""
+    old = os.environ.get("TZ")
+    os.environ["TZ"] = tz
+    time.tzset()
+    try:
+        now = time.localtime()
+        return now.tm_gmtoff, bool(now.tm_isdst)
+    finally:
+        if old is None:
+            del os.environ["TZ"]
+        else:
+            os.environ["TZ"] = old
+        time.tzset()
+
+
+def windows_epoch(tz, *wall):
+    """The epoch second that Windows shows as the wall time under zone tz:
+    it shifts every stamp by the offset in force now, not at the stamp."""
+    return calendar.timegm(wall) - offset_now(tz)[0]
+
+
 def only(*targets):
     """Skips a test on the other targets."""
     return unittest.skipUnless(TARGET in targets, "not on " + TARGET)

@@ -2,7 +2,7 @@
 
 import calendar
 
-from harness import T0, TARGET, Case, local_epoch, only
+from harness import T0, TARGET, Case, local_epoch, offset_now, only, windows_epoch
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -153,6 +153,31 @@ class DaylightSaving(Case):
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
         status, _ = self.pair("EST5EDT", s, f)
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+
+
+class WindowsDaylightSaving(Case):
+    """On Windows a TZ without the form of a TZ rule leaves the switch to the
+    system: on while it is in daylight time."""
+
+    S, F = (1999, 10, 31, 1, 59, 58), (1999, 10, 31, 2, 0, 0)
+
+    def pair(self, tz):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=windows_epoch(tz, *self.S))
+        self.t.file(NODE + ".BSY", when=windows_epoch(tz, *self.F))
+        status, _ = self.t.run(SESSION, "2", "OUTBOUND", tz=tz)
+        return status, self.t.path(NODE + ".BSY").exists()
+
+    @only("windows")
+    def test_system_zone_decides_without_a_rule(self):
+        for zone in ("Australia/Sydney", "America/New_York", "UTC"):
+            with self.subTest(zone=zone):
+                on = offset_now(zone)[1]
+                self.assertEqual(self.pair(zone), (1, True) if on else (0, False))
+
+    @only("windows")
+    def test_a_rule_in_tz_decides(self):
+        self.assertEqual(self.pair("EST5EDT"), (1, True))
+        self.assertEqual(self.pair("EST5"), (0, False))
 
 
 class UnknownTimes(Case):
