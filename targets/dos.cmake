@@ -70,3 +70,15 @@ if(BUILD_TESTING)
   add_test(NAME dos_critical_entry
     COMMAND sh ${CMAKE_SOURCE_DIR}/targets/dos/crit_test.sh ${CMAKE_BINARY_DIR})
 endif()
+
+# dos/LOWMEM.COM runs UNFLAG.COM as a child in a memory block of a chosen
+# size, to test the start-up's refusal of less than 64 KB.
+set(lowmem_objects)
+dos_object(${CMAKE_SOURCE_DIR}/targets/dos/lowmem_test.S lowmem_objects)
+dos_com(${dos_dir}/LOWMEM.COM ${lowmem_objects})
+add_custom_target(unflag_dos_lowmem ALL DEPENDS ${dos_dir}/LOWMEM.COM)
+
+if(BUILD_TESTING)
+  add_test(NAME dos_startup_low_memory
+    COMMAND sh ${CMAKE_SOURCE_DIR}/targets/dos/lowmem_test.sh ${CMAKE_BINARY_DIR})
+endif()
