@@ -2,7 +2,7 @@
 
 import calendar
 
-from harness import T0, TARGET, Case, local_epoch, offset_now, only, windows_epoch
+from harness import BITS, T0, TARGET, Case, local_epoch, offset_now, only, windows_epoch
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -84,6 +84,21 @@ class Layout(Case):
         self.expect([SESSION, "2", "OUTBOUND"], 0, "")
         left = [f for f in self.t.files() if not f.endswith("/")]
         self.assertEqual(sorted(left), sorted(keep + ["LINE1/BUSY.1"]))
+
+    def test_numbers_at_the_width_of_the_target(self):
+        # 40000 is 9C40 either way; DOS prints it as a 16-bit signed number.
+        # Net 70000 needs five digits on the 32-bit targets and is 4464 on DOS.
+        self.t.file("LINE1/BUSY.1", "AKA 2:40000/1\nAKA 2:70000/1\n")
+        self.t.file("OUTBOUND/9C400001.BSY", when=T0 + 30)
+        wide = "OUTBOUND/111700001.BSY" if BITS == 32 else "OUTBOUND/11700001.BSY"
+        self.t.file(wide, when=T0 + 30)
+        if BITS == 16:
+            text = (kept("OUTBOUND\\9C400001.BSY", "2:-25536/1.0") +
+                    kept("OUTBOUND\\11700001.BSY", "2:4464/1.0"))
+        else:
+            text = (kept("OUTBOUND\\9C400001.BSY", "2:40000/1.0") +
+                    kept("OUTBOUND\\111700001.BSY", "2:70000/1.0"))
+        self.expect([SESSION, "2", "OUTBOUND"], 1, text)
 
     def test_directory_with_a_flag_name_is_left_alone(self):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
