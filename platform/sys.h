@@ -1,6 +1,8 @@
 // What each system supplies below the common services.  One file per
 // system implements it (dos/, os2/, windows/); the common code in this
-// directory builds the services of platform.h on top.
+// directory builds the services of platform.h on top.  find_plain_file,
+// remove_file, fail_critical_errors and system_dst_default of platform.h
+// have no common part: each system implements them directly.
 #ifndef UNFLAG_SYS_H
 #define UNFLAG_SYS_H
 
@@ -14,10 +16,6 @@ int sys_read(uintptr_t h, char *buf, tint n, tint *got);
 int sys_close(uintptr_t h);
 // Last-write time of an open file; 0, or non-zero with *t untouched.
 int sys_file_time(uintptr_t h, packed_time *t);
-// As find_plain_file.
-int sys_find_plain(const char *path, packed_time *t);
-// Deletes exactly the named file: 0, or non-zero when refused.
-int sys_delete(const char *path);
 
 // True when the system's open failure codes include 110 and 123 (OS/2 and
 // Windows); DOS knows only the first seven of the table.

@@ -94,13 +94,3 @@ int open_file_time(text_file *f, packed_time *t)
 {
     return sys_file_time(f->handle, t);
 }
-
-int find_plain_file(const char *path, packed_time *t)
-{
-    return sys_find_plain(path, t);
-}
-
-int remove_file(const char *path)
-{
-    return sys_delete(path);
-}

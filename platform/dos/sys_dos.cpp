@@ -103,7 +103,7 @@ static void set_dta(uint32_t dta)
 
 // Search attribute 0: DOS itself passes over hidden and system files,
 // directories and volume labels.
-int sys_find_plain(const char *path, packed_time *t)
+int find_plain_file(const char *path, packed_time *t)
 {
     unsigned char record[43];
     uint32_t kept = get_dta();
@@ -117,7 +117,7 @@ int sys_find_plain(const char *path, packed_time *t)
     return found;
 }
 
-int sys_delete(const char *path)
+int remove_file(const char *path)
 {
     dos_regs r = {0x4100, 0, 0, near_offset(path)};
     return dos_call(&r) ? dos_error(r.ax) : 0;

@@ -65,7 +65,7 @@ int sys_file_time(uintptr_t h, packed_time *t)
 // Attribute 0 finds normal and read-only files only: the system itself
 // passes over hidden and system files and directories.  The handle is
 // given back at once, so nothing stays open on the file found.
-int sys_find_plain(const char *path, packed_time *t)
+int find_plain_file(const char *path, packed_time *t)
 {
     union {
         FILEFINDBUF3 entry;
@@ -84,7 +84,7 @@ int sys_find_plain(const char *path, packed_time *t)
     return found;
 }
 
-int sys_delete(const char *path)
+int remove_file(const char *path)
 {
     return (int)DosDelete(path);
 }

@@ -71,7 +71,7 @@ static bool is_plain(const WIN32_FIND_DATAA *d)
 // Kept static: the record is bigger than the sweeper's own frames.
 static WIN32_FIND_DATAA find_data;
 
-int sys_find_plain(const char *path, packed_time *t)
+int find_plain_file(const char *path, packed_time *t)
 {
     HANDLE s = FindFirstFileA(path, &find_data);
     if (s == INVALID_HANDLE_VALUE)
@@ -87,7 +87,7 @@ int sys_find_plain(const char *path, packed_time *t)
     return pack_time(&find_data.ftLastWriteTime, t) == 0 ? found : found_untimed;
 }
 
-int sys_delete(const char *path)
+int remove_file(const char *path)
 {
     return DeleteFileA(path) ? 0 : 1;
 }

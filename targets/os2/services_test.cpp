@@ -313,7 +313,7 @@ TEST_F(Os2, DeleteRemovesExactlyTheNamedFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(sys_delete(c.path), c.code);
+        EXPECT_EQ(remove_file(c.path), c.code);
         EXPECT_EQ(exists(c.left), c.stays);
     }
     EXPECT_NE(remove_file("out\\RO.BSY"), 0);

@@ -81,12 +81,12 @@ int sys_file_time(uintptr_t h, packed_time *t)
     return 0;
 }
 
-int sys_find_plain(const char *, packed_time *)
+int find_plain_file(const char *, packed_time *)
 {
     return not_found;
 }
 
-int sys_delete(const char *)
+int remove_file(const char *)
 {
     return 2;
 }

@@ -121,7 +121,7 @@ int sys_file_time(uintptr_t h, packed_time *t)
     return 0;
 }
 
-int sys_find_plain(const char *path, packed_time *t)
+int find_plain_file(const char *path, packed_time *t)
 {
     st.events.push_back(std::string("find ") + path);
     st.lookups.push_back(path);
@@ -137,7 +137,7 @@ int sys_find_plain(const char *path, packed_time *t)
     return f.untimed ? found_untimed : found;
 }
 
-int sys_delete(const char *path)
+int remove_file(const char *path)
 {
     st.events.push_back(std::string("delete ") + path);
     st.deletes.push_back(path);
