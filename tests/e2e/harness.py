@@ -4,6 +4,7 @@ and the real programs started through scripts/run.
 The target comes from UNFLAG_TARGET (dos, os2 or windows)."""
 
 import calendar
+import contextlib
 import os
 import shutil
 import subprocess
@@ -40,35 +41,38 @@ USAGE = (
 T0 = calendar.timegm((2026, 3, 10, 12, 0, 0))
 
 
-def local_epoch(tz, year, month, day, hour, minute, second):
-    """The epoch second at which the wall clock of zone tz shows the time."""
+@contextlib.contextmanager
+def zone(tz):
+    """This process's local time is that of zone tz for the block."""
     old = os.environ.get("TZ")
     os.environ["TZ"] = tz
     time.tzset()
     try:
-        return int(time.mktime((year, month, day, hour, minute, second, 0, 0, -1)))
+        yield
     finally:
         if old is None:
             del os.environ["TZ"]
         else:
             os.environ["TZ"] = old
         time.tzset()
+
+
+def local_epoch(tz, year, month, day, hour, minute, second):
+    """The epoch second at which the wall clock of zone tz shows the time."""
+    with zone(tz):
+        return int(time.mktime((year, month, day, hour, minute, second, 0, 0, -1)))
 
 
 def offset_now(tz):
     """The UTC offset in force now in zone tz, and whether it is daylight time."""
-    old = os.environ.get("TZ")
-    os.environ["TZ"] = tz
-    time.tzset()
-    try:
+    with zone(tz):
         now = time.localtime()
         return now.tm_gmtoff, bool(now.tm_isdst)
-    finally:
-        if old is None:
-            del os.environ["TZ"]
-        else:
-            os.environ["TZ"] = old
-        time.tzset()
+
+
+def kept(flag, addr):
+    """The report of a flag left in place, as the program prints it."""
+    return "Flag %s for %s created by another line!\n" % (flag, addr)
 
 
 def windows_epoch(tz, *wall):

@@ -1,6 +1,6 @@
 """How each program cuts its command line, and what reaches the caller."""
 
-from harness import ROOT, T0, TARGET, USAGE, Case, only
+from harness import ROOT, T0, TARGET, USAGE, Case, kept, only
 
 NODE = "OUTBOUND/006400C8"
 
@@ -49,7 +49,7 @@ class CommandLine(Case):
         else:
             # An empty argument: difftime 0.
             self.expect(["LINE1\\BUSY.1", "2", "OUTBOUND", '""'], 1,
-                        "Flag OUTBOUND\\006400C8.BSY for 2:100/200.0 created by another line!\n")
+                        kept("OUTBOUND\\006400C8.BSY", "2:100/200.0"))
             self.assertEqual(self.flags_left(), [NODE + ".BSY"])
 
     def test_empty_quotes_as_zone(self):
@@ -115,7 +115,7 @@ class ProgramPath(Case):
                 self.t.file(NODE + ".BSY")
                 self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 30)
                 self.expect(["LINE1\\BUSY.1", "2", '"OUTBOUND"'], 1,
-                            "Flag OUTBOUND\\006400C9.BSY for 2:100/201.0 created by another line!\n",
+                            kept("OUTBOUND\\006400C9.BSY", "2:100/201.0"),
                             extra_env={"UNFLAG_BUILD": where})
                 self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                                   "OUTBOUND/006400C9.BSY"])

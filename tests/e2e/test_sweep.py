@@ -2,14 +2,10 @@
 
 import calendar
 
-from harness import BITS, T0, TARGET, Case, local_epoch, offset_now, only, windows_epoch
+from harness import BITS, T0, TARGET, Case, kept, local_epoch, offset_now, only, windows_epoch
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
-
-
-def kept(flag, addr):
-    return "Flag %s for %s created by another line!\n" % (flag, addr)
 
 
 class AgeTest(Case):
