@@ -1,12 +1,10 @@
 // The age test of one flag and its removal, over the in-memory system.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fake_sys.h"
-#include "sweep/messages.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -211,9 +209,7 @@ TEST_F(busy_flag, a_path_too_long_for_the_buffer_is_reported_untouched)
         EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, too_long.c_str(), ".BSY"), 2);
         EXPECT_TRUE(fake::st.lookups.empty());
         EXPECT_TRUE(fake::st.deletes.empty());
-        char msg[100];
-        std::snprintf(msg, sizeof msg, MSG_PATH_TOO_LONG, ".BSY", 2, 100, 1, 0);
-        EXPECT_EQ(fake::output(), crlf(msg));
+        EXPECT_EQ(fake::output(), crlf("Path of .BSY flag for 2:100/1.0 too long!\n"));
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "fake_sys.h"
 #include "platform/args.h"
-#include "sweep/messages.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -26,9 +25,8 @@ packed_time off_session(int seconds)
 
 std::string banner()
 {
-    std::string b = MSG_BANNER;
-    b.replace(b.find("%s"), 2, program_name);
-    return crlf(b);
+    return crlf(std::string(program_name) +
+                " - kill busy flags after crash. Version 1.0, public domain.\n\n");
 }
 
 std::string usage()
