@@ -2,7 +2,9 @@
 #ifndef UNFLAG_MESSAGES_H
 #define UNFLAG_MESSAGES_H
 
-#define MSG_BANNER "%s - kill busy flags after crash. Version 1.0, public domain.\n\n"
+#include "version.h"
+
+#define MSG_BANNER "%s - kill busy flags after crash. Version " UNFLAG_VERSION ", public domain.\n\n"
 #define MSG_BAD_ZONE "Illegal default zone."
 #define MSG_CANT_OPEN "UNFLAG can't open %s\n"
 #define MSG_BAD_ADDRESS "Address %s has illegal format.\n"
