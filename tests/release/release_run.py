@@ -1,0 +1,55 @@
+"""Helpers of the release tests: scripts/release run into a scratch
+directory on the programs of the build, and the facts the archive must
+show, taken from where the project keeps them."""
+
+import os
+import re
+import subprocess
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+RELEASE = ROOT / "scripts" / "release"
+BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build").resolve()
+
+MEMBERS = ["FILE_ID.DIZ", "UNFLAG.DOC", "UNFLAG.COM", "UNFLAG2.EXE", "UNFLAGN.EXE"]
+
+
+def version():
+    """The version as sweep/version.h holds it."""
+    text = (ROOT / "sweep" / "version.h").read_text()
+    return re.search(r'#define UNFLAG_VERSION "([0-9.]+)"', text).group(1)
+
+
+def archive_name():
+    return "UNFLAG" + version().replace(".", "") + ".ZIP"
+
+
+def commit_epoch():
+    return int(subprocess.run(["git", "-C", str(ROOT), "log", "-1", "--format=%ct"],
+                              check=True, stdout=subprocess.PIPE, text=True).stdout)
+
+
+def make_archive(out_dir, epoch=None):
+    """Runs scripts/release on the build into out_dir; gives the archive's
+    path.  epoch None: SOURCE_DATE_EPOCH unset, so the commit's date counts."""
+    env = dict(os.environ, UNFLAG_BUILD=str(BUILD))
+    env.pop("SOURCE_DATE_EPOCH", None)
+    if epoch is not None:
+        env["SOURCE_DATE_EPOCH"] = str(epoch)
+    p = subprocess.run([str(RELEASE), "--no-build", "--out", str(out_dir)], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                       timeout=300)
+    if p.returncode != 0:
+        raise AssertionError("scripts/release failed (%d): %s" % (p.returncode, p.stderr))
+    path = Path(out_dir) / archive_name()
+    if p.stdout.strip() != str(path):
+        raise AssertionError("scripts/release printed %r, not %s" % (p.stdout, path))
+    return path
+
+
+def scratch(case):
+    """A scratch directory removed after the test case."""
+    d = tempfile.TemporaryDirectory(prefix="unflag-release-")
+    case.addCleanup(d.cleanup)
+    return Path(d.name)

@@ -1,0 +1,297 @@
+"""The release archive as the unzippers of DOS, OS/2 and Windows and a BBS
+see it: its members and their headers (through zipfile and byte by byte),
+the programs in it, FILE_ID.DIZ and UNFLAG.DOC, and that it comes out the
+same on every run."""
+
+import calendar
+import re
+import struct
+import tempfile
+import time
+import unittest
+import zipfile
+import zlib
+from pathlib import Path
+
+from release_run import BUILD, MEMBERS, ROOT, archive_name, commit_epoch, make_archive, version
+
+# A moment on an odd second: the archive must round it down to an even one.
+EPOCH = calendar.timegm((2020, 6, 15, 12, 34, 57))
+EPOCH_DOS = (2020, 6, 15, 12, 34, 56)
+
+
+def dos_stamp(epoch):
+    t = time.gmtime(epoch)
+    return (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec // 2 * 2)
+
+
+def dos_words(date_time):
+    y, mo, d, h, mi, s = date_time
+    return (h << 11) | (mi << 5) | (s // 2), ((y - 1980) << 9) | (mo << 5) | d
+
+
+class Archives:
+    """The archives that the tests look at, each made once."""
+    dir = None
+    cache = {}
+
+    @classmethod
+    def get(cls, key, epoch=None):
+        if cls.dir is None:
+            cls.dir = tempfile.TemporaryDirectory(prefix="unflag-release-")
+        if key not in cls.cache:
+            out = Path(cls.dir.name) / key
+            cls.cache[key] = make_archive(out, epoch).read_bytes()
+        return cls.cache[key]
+
+
+def tearDownModule():
+    if Archives.dir is not None:
+        Archives.dir.cleanup()
+
+
+def commit_archive():
+    return Archives.get("commit")
+
+
+def epoch_archive():
+    return Archives.get("epoch", EPOCH)
+
+
+def open_zip(data):
+    import io
+    return zipfile.ZipFile(io.BytesIO(data))
+
+
+class ZipView(unittest.TestCase):
+    """What Python's zipfile reads of the archive."""
+
+    def test_name_is_8_3(self):
+        self.assertRegex(archive_name(), r"^UNFLAG[0-9]{1,2}\.ZIP$")
+
+    def test_members_and_their_fields(self):
+        for label, data, stamp in (("commit", commit_archive(), dos_stamp(commit_epoch())),
+                                   ("epoch", epoch_archive(), EPOCH_DOS)):
+            with self.subTest(label), open_zip(data) as zf:
+                self.assertEqual(zf.namelist(), MEMBERS)
+                self.assertEqual(zf.comment, b"")
+                self.assertIsNone(zf.testzip())
+                for info in zf.infolist():
+                    with self.subTest(info.filename):
+                        self.assertRegex(info.filename, r"^[A-Z0-9_]{1,8}\.[A-Z0-9]{1,3}$")
+                        self.assertFalse(info.is_dir())
+                        self.assertIn(info.compress_type, (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED))
+                        self.assertLessEqual(info.extract_version, 20)
+                        self.assertLessEqual(info.create_version, 20)
+                        self.assertEqual(info.create_system, 0)
+                        self.assertEqual(info.flag_bits, 0)
+                        self.assertEqual(info.extra, b"")
+                        self.assertEqual(info.comment, b"")
+                        self.assertEqual(info.external_attr, 0x20)
+                        self.assertEqual(info.date_time, stamp)
+
+
+class HeaderWalk(unittest.TestCase):
+    """The archive byte by byte: end record, central directory, local
+    headers and the data between them, with nothing else in the file."""
+
+    def walk(self, data, stamp):
+        time_word, date_word = dos_words(stamp)
+        self.assertNotIn(b"PK\x06\x06", data)        # ZIP64 end record
+        self.assertNotIn(b"PK\x06\x07", data)        # ZIP64 end locator
+        self.assertNotIn(b"PK\x07\x08", data)        # data descriptor
+        end = len(data) - 22                         # no archive comment
+        (sig, disk, cd_disk, here, total, cd_size, cd_offset,
+         comment_len) = struct.unpack_from("<IHHHHIIH", data, end)
+        self.assertEqual(sig, 0x06054B50)
+        self.assertEqual((disk, cd_disk, comment_len), (0, 0, 0))
+        self.assertEqual((here, total), (len(MEMBERS), len(MEMBERS)))
+        self.assertEqual(cd_offset + cd_size, end)
+
+        pos, names, next_local = cd_offset, [], 0
+        for _ in range(total):
+            (sig, made_by, needed, flags, method, mtime, mdate, crc, csize, usize,
+             name_len, extra_len, comment_len, disk_start, internal, external,
+             local) = struct.unpack_from("<IHHHHHHIIIHHHHHII", data, pos)
+            name = data[pos + 46:pos + 46 + name_len].decode("ascii")
+            names.append(name)
+            with self.subTest(name):
+                self.assertEqual(sig, 0x02014B50)
+                self.assertEqual(made_by >> 8, 0)            # MS-DOS
+                self.assertLessEqual(made_by & 0xFF, 20)
+                self.assertLessEqual(needed, 20)
+                self.assertEqual(flags, 0)
+                self.assertIn(method, (0, 8))
+                self.assertEqual((mtime, mdate), (time_word, date_word))
+                self.assertEqual((extra_len, comment_len, disk_start), (0, 0, 0))
+                self.assertEqual((internal, external), (0, 0x20))
+                self.assertNotIn(0xFFFFFFFF, (csize, usize, local))
+                # Members follow one another with no gap from the start.
+                self.assertEqual(local, next_local)
+                (lsig, lneeded, lflags, lmethod, ltime, ldate, lcrc, lcsize, lusize,
+                 lname_len, lextra_len) = struct.unpack_from("<IHHHHHIIIHH", data, local)
+                self.assertEqual(lsig, 0x04034B50)
+                self.assertEqual((lneeded, lflags, lmethod, ltime, ldate),
+                                 (needed, 0, method, time_word, date_word))
+                self.assertEqual((lcrc, lcsize, lusize), (crc, csize, usize))
+                self.assertEqual(data[local + 30:local + 30 + lname_len].decode("ascii"), name)
+                self.assertEqual(lextra_len, 0)
+                start = local + 30 + lname_len
+                raw = data[start:start + csize]
+                body = zlib.decompress(raw, -15) if method == 8 else raw
+                self.assertEqual(len(body), usize)
+                self.assertEqual(zlib.crc32(body), crc)
+                next_local = start + csize
+            pos += 46 + name_len + extra_len + comment_len
+        self.assertEqual(names, MEMBERS)
+        self.assertEqual(next_local, cd_offset)
+        self.assertEqual(pos, end)
+
+    def test_commit_archive(self):
+        self.walk(commit_archive(), dos_stamp(commit_epoch()))
+
+    def test_epoch_archive(self):
+        self.walk(epoch_archive(), EPOCH_DOS)
+
+
+class Reproducible(unittest.TestCase):
+    """Two runs on one commit give the same bytes; SOURCE_DATE_EPOCH sets
+    the moment, and only the moment changes them."""
+
+    def test_same_bytes_on_every_run(self):
+        self.assertEqual(Archives.get("commit-again"), commit_archive())
+        self.assertEqual(Archives.get("epoch-again", EPOCH), epoch_archive())
+
+    def test_epoch_decides_the_stamps(self):
+        later = Archives.get("later", EPOCH + 86400)
+        self.assertNotEqual(later, epoch_archive())
+        with open_zip(later) as zf:
+            self.assertEqual({i.date_time for i in zf.infolist()},
+                             {(2020, 6, 16, 12, 34, 56)})
+        with open_zip(later) as a, open_zip(epoch_archive()) as b:
+            for name in ("FILE_ID.DIZ", "UNFLAG.DOC", "UNFLAG.COM", "UNFLAG2.EXE"):
+                self.assertEqual(a.read(name), b.read(name), name)
+
+    def test_release_refuses_a_moment_before_1980(self):
+        with tempfile.TemporaryDirectory() as out:
+            with self.assertRaisesRegex(AssertionError, "1980"):
+                make_archive(out, calendar.timegm((1979, 12, 31, 23, 59, 58)))
+            self.assertEqual(list(Path(out).iterdir()), [])
+
+
+def pe_headers(image):
+    """(time stamp, symbol table offset, symbol count, section names) of a PE."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    assert image[pe:pe + 4] == b"PE\0\0"
+    machine, sections, stamp, symtab, nsyms, opt_size = struct.unpack_from("<HHIIIH", image, pe + 4)
+    first = pe + 24 + opt_size
+    names = [image[first + 40 * i:first + 40 * i + 8].rstrip(b"\0").decode()
+             for i in range(sections)]
+    return stamp, symtab, nsyms, names
+
+
+class Programs(unittest.TestCase):
+    """The programs in the archive against those of the build."""
+
+    def member(self, name, data=None):
+        with open_zip(data or epoch_archive()) as zf:
+            return zf.read(name)
+
+    def test_dos_program_is_the_build_image(self):
+        self.assertEqual(self.member("UNFLAG.COM"), (BUILD / "UNFLAG.COM").read_bytes())
+
+    def test_os2_program_is_the_build_and_carries_no_debug_information(self):
+        image = self.member("UNFLAG2.EXE")
+        self.assertEqual(image, (BUILD / "UNFLAG2.EXE").read_bytes())
+        lx = struct.unpack_from("<I", image, 0x3C)[0] if image[:2] == b"MZ" else 0
+        self.assertEqual(image[lx:lx + 2], b"LX")
+        self.assertEqual(struct.unpack_from("<II", image, lx + 0x98), (0, 0))
+
+    def test_windows_program_is_stripped_and_stamped_with_the_release_time(self):
+        image = self.member("UNFLAGN.EXE")
+        built = (BUILD / "UNFLAGN.EXE").read_bytes()
+        stamp, symtab, nsyms, names = pe_headers(image)
+        self.assertEqual((symtab, nsyms), (0, 0))
+        self.assertEqual([n for n in names if n.startswith((".debug", "/"))], [])
+        self.assertEqual(stamp, EPOCH)
+        self.assertLess(len(image), len(built))
+        # The build's own copy still has its symbols: the strip is the release's.
+        self.assertNotEqual(pe_headers(built)[1:3], (0, 0))
+
+
+def text_lines(data):
+    """The lines of a CR LF text; fails on any other line end or a missing last one."""
+    text = data.decode("ascii")
+    assert text.endswith("\r\n"), "no CR LF at the end"
+    lines = text[:-2].split("\r\n")
+    for n, line in enumerate(lines, 1):
+        assert "\r" not in line and "\n" not in line, "line %d: a bare CR or LF" % n
+    return lines
+
+
+def readme_exit_statuses():
+    """(status, meaning, what to do) of README.md's exit-status table."""
+    text = (ROOT / "README.md").read_text()
+    section = text.split("\n## Exit status\n", 1)[1].split("\n## ", 1)[0]
+    return [tuple(c.strip().replace("`", "") for c in m)
+            for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", section, re.M)]
+
+
+class Texts(unittest.TestCase):
+    """FILE_ID.DIZ and UNFLAG.DOC: plain ASCII, CR LF, their limits, and
+    what a sysop must find in them."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open_zip(commit_archive()) as zf:
+            cls.diz = zf.read("FILE_ID.DIZ")
+            cls.doc = zf.read("UNFLAG.DOC")
+
+    def check_plain(self, data, width):
+        for n, line in enumerate(text_lines(data), 1):
+            self.assertRegex(line, r"^[ -~]*$", "line %d: not printable ASCII" % n)
+            self.assertLessEqual(len(line), width, "line %d: %r" % (n, line))
+
+    def test_description(self):
+        self.check_plain(self.diz, 45)
+        lines = text_lines(self.diz)
+        self.assertLessEqual(len(lines), 10)
+        self.assertEqual(lines[0], "UNFLAG %s - kill busy flags after crash" % version())
+
+    def test_manual_is_plain_text_within_79_columns(self):
+        self.check_plain(self.doc, 79)
+        self.assertEqual(text_lines(self.doc)[0], "UNFLAG %s - kill busy flags after crash" % version())
+
+    def test_manual_exit_statuses_are_those_of_the_readme(self):
+        text = "\n".join(text_lines(self.doc))
+        section = text.split("\n5. Exit statuses\n", 1)[1].split("\n\n", 2)[1]
+        entries = re.findall(r"^  (\d+) +(.*(?:\n {6}\S.*)*)", section, re.M)
+        got = [(s, " ".join(body.split())) for s, body in entries]
+        want = [(s, "%s%s. What to do: %s." % (m[:1].upper(), m[1:], todo))
+                for s, m, todo in readme_exit_statuses()]
+        self.assertEqual([s for s, _ in want], [str(n) for n in range(7)])
+        self.assertEqual(got, want)
+
+    def test_manual_batch_files_test_the_highest_status_first(self):
+        text = "\n".join(text_lines(self.doc))
+        blocks = re.findall(r"(?m)^    @ECHO OFF\n(?:    .*\n)+", text)
+        self.assertEqual(len(blocks), 2)           # SWEEP.BAT and SWEEP.CMD
+        for block in blocks:
+            levels = [int(n) for n in re.findall(r"IF ERRORLEVEL (\d+) GOTO", block)]
+            self.assertGreaterEqual(len(levels), 3, block)
+            self.assertEqual(levels, sorted(levels, reverse=True), block)
+            for label in re.findall(r"GOTO (\w+)", block):
+                self.assertIn("\n    :%s\n" % label, block)
+
+    def test_manual_names_the_mailer_lines_and_the_settings(self):
+        text = "\n".join(text_lines(self.doc))
+        for needle in ("    Flag_Session busy.%taskno%\n",
+                       "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n",
+                       "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND -1\n",
+                       "-NetWare", "TZ=CET-1CEST", "TZ=CET-1", "ERRORLEVEL", "DOSBox", "wine",
+                       "2ine", "255 characters", "127", "32 KB", "386"):
+            self.assertIn(needle, text)
+
+
+if __name__ == "__main__":
+    unittest.main()
