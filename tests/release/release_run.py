@@ -5,7 +5,6 @@ show, taken from where the project keeps them."""
 import os
 import re
 import subprocess
-import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -46,10 +45,3 @@ def make_archive(out_dir, epoch=None):
     if p.stdout.strip() != str(path):
         raise AssertionError("scripts/release printed %r, not %s" % (p.stdout, path))
     return path
-
-
-def scratch(case):
-    """A scratch directory removed after the test case."""
-    d = tempfile.TemporaryDirectory(prefix="unflag-release-")
-    case.addCleanup(d.cleanup)
-    return Path(d.name)

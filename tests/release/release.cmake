@@ -1,0 +1,21 @@
+# The release archive that scripts/release makes from this build: its
+# structure, its texts and its sameness from run to run, and each unpacked
+# program run in its own system against the one of the build.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(release_env "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+
+add_test(NAME release_archive
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_archive
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(release_archive PROPERTIES ENVIRONMENT "${release_env}" TIMEOUT 600)
+
+foreach(target dos os2 windows)
+  add_test(NAME release_use_${target}
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_use
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(release_use_${target} PROPERTIES
+    ENVIRONMENT "UNFLAG_TARGET=${target};${release_env}" TIMEOUT 600)
+  if(target STREQUAL "windows")
+    set_tests_properties(release_use_${target} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
+endforeach()
