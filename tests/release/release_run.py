@@ -29,10 +29,11 @@ def commit_epoch():
                               check=True, stdout=subprocess.PIPE, text=True).stdout)
 
 
-def make_archive(out_dir, epoch=None):
-    """Runs scripts/release on the build into out_dir; gives the archive's
-    path.  epoch None: SOURCE_DATE_EPOCH unset, so the commit's date counts."""
-    env = dict(os.environ, UNFLAG_BUILD=str(BUILD))
+def make_archive(out_dir, epoch=None, build=BUILD):
+    """Runs scripts/release on the programs in build into out_dir; gives the
+    archive's path.  epoch None: SOURCE_DATE_EPOCH unset, so the commit's
+    date counts."""
+    env = dict(os.environ, UNFLAG_BUILD=str(build))
     env.pop("SOURCE_DATE_EPOCH", None)
     if epoch is not None:
         env["SOURCE_DATE_EPOCH"] = str(epoch)

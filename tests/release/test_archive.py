@@ -172,6 +172,19 @@ class Reproducible(unittest.TestCase):
             for name in ("FILE_ID.DIZ", "UNFLAG.DOC", "UNFLAG.COM", "UNFLAG2.EXE"):
                 self.assertEqual(a.read(name), b.read(name), name)
 
+    def test_link_time_of_the_build_leaves_no_trace(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            build = Path(tmp) / "build"
+            build.mkdir()
+            for name in ("UNFLAG.COM", "UNFLAG2.EXE", "UNFLAGN.EXE"):
+                (build / name).write_bytes((BUILD / name).read_bytes())
+            exe = bytearray((build / "UNFLAGN.EXE").read_bytes())
+            pe = struct.unpack_from("<I", exe, 0x3C)[0]
+            struct.pack_into("<I", exe, pe + 8, struct.unpack_from("<I", exe, pe + 8)[0] ^ 0x5A5A5A)
+            (build / "UNFLAGN.EXE").write_bytes(exe)
+            self.assertEqual(make_archive(Path(tmp) / "out", EPOCH, build).read_bytes(),
+                             epoch_archive())
+
     def test_release_refuses_a_moment_before_1980(self):
         with tempfile.TemporaryDirectory() as out:
             with self.assertRaisesRegex(AssertionError, "1980"):
