@@ -1,7 +1,35 @@
-# unflag2: the core with the OS/2 services.  There is no OS/2 toolchain
-# here, so the DOSCALLS come from the POSIX stand-in, and the stand-in's
-# main() starts the program the way OS/2 would.
+# The OS/2 program, built twice from the same core and OS/2 services:
+# - UNFLAG2.EXE, the real one: compiled freestanding for 32-bit x86, linked
+#   by platform/os2/lx.ld with its relocations kept, and bound into an LX
+#   that imports DOSCALLS by ordinal (os2/lx_bind.py);
+# - unflag2, the same services on a POSIX stand-in of DOSCALLS, whose
+#   main() starts the program the way OS/2 would.
 set(UNFLAG_OS2_DIR ${CMAKE_SOURCE_DIR}/platform/os2)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(os2_dir ${CMAKE_BINARY_DIR}/os2)
+freestanding_objects(unflag2_objects ${os2_dir}
+  COMPILE g++ -std=c++17 -m32 -march=i386 -Os -fno-pic -fno-pie
+    ${UNFLAG_FREESTANDING_FLAGS} -fno-builtin -fno-stack-protector
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -mno-sse
+    -mpreferred-stack-boundary=2 -fno-tree-loop-distribute-patterns
+    -ffunction-sections -fdata-sections -nostdlib -DUNFLAG_INT_BITS=32
+    -I${CMAKE_SOURCE_DIR}
+  SOURCES ${UNFLAG_CORE_SOURCES} ${UNFLAG_OS2_DIR}/services.cpp
+    ${UNFLAG_OS2_DIR}/startup.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp)
+# The DOSCALLS stay undefined for ld; the binder refuses every other
+# undefined symbol.
+freestanding_link(${CMAKE_BINARY_DIR}/UNFLAG2.EXE
+  OBJECTS ${unflag2_objects}
+  DEPENDS ${UNFLAG_OS2_DIR}/lx.ld ${CMAKE_CURRENT_LIST_DIR}/os2/lx_bind.py
+  LINK
+    COMMAND ld -m elf_i386 -q -nostdlib --gc-sections --unresolved-symbols=ignore-all
+      -z noexecstack --no-warn-rwx-segments -T ${UNFLAG_OS2_DIR}/lx.ld
+      -o ${os2_dir}/UNFLAG2.elf <OBJECTS>
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/os2/lx_bind.py
+      ${os2_dir}/UNFLAG2.elf ${CMAKE_BINARY_DIR}/UNFLAG2.EXE UNFLAG2)
+add_custom_target(unflag2_lx ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG2.EXE)
 
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.

@@ -1,5 +1,6 @@
 # End-to-end tests: the real programs through scripts/run, one CTest test
-# per module and target.
+# per module and target.  os2 is UNFLAG2.EXE under 2ine, os2-standin the
+# same OS/2 services on the stand-in of DOSCALLS (unflag2).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB UNFLAG_E2E_MODULES RELATIVE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 # Wine makes its prefix on the first run; do that once, before the tests
@@ -9,12 +10,17 @@ add_test(NAME e2e_windows_prefix
 set_tests_properties(e2e_windows_prefix PROPERTIES
   ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
 
-foreach(target dos os2 windows)
+foreach(target dos os2 os2-standin windows)
   foreach(module ${UNFLAG_E2E_MODULES})
     string(REPLACE ".py" "" name ${module})
-    add_test(NAME e2e_${target}_${name}
+    set(args e2e_${target}_${name}
       COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+    if(target STREQUAL "os2")
+      unflag_2ine_test(${args})
+    else()
+      add_test(NAME ${args})
+    endif()
     set_tests_properties(e2e_${target}_${name} PROPERTIES
       ENVIRONMENT "UNFLAG_TARGET=${target};UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
       TIMEOUT 1800)

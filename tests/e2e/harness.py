@@ -1,7 +1,10 @@
 """Helpers of the end-to-end tests: fixture trees with real time stamps,
 and the real programs started through scripts/run.
 
-The target comes from UNFLAG_TARGET (dos, os2 or windows)."""
+The target comes from UNFLAG_TARGET, a target of scripts/run: dos, os2
+(UNFLAG2.EXE under 2ine), os2-standin (the OS/2 program on the stand-in of
+DOSCALLS) or windows.  SYSTEM is the system that the program is built for;
+both OS/2 targets run the same program of the OS/2 system."""
 
 import calendar
 import contextlib
@@ -16,8 +19,27 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 RUN = ROOT / "scripts" / "run"
 TARGET = os.environ.get("UNFLAG_TARGET", "os2")
-NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[TARGET]
-BITS = 16 if TARGET == "dos" else 32
+SYSTEM = {"os2-standin": "os2"}.get(TARGET, TARGET)
+NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[SYSTEM]
+BITS = 16 if SYSTEM == "dos" else 32
+
+# The cases that need what 2ine does not do as OS/2 does: on target os2
+# they are skipped, and they run on os2-standin, whose DOSCALLS keep these
+# rules.  module.class.test: the reason.
+NOT_UNDER_2INE = {
+    "test_sweep.Refusals.test_read_only_flag_cannot_be_deleted":
+        "2ine's DosDelete deletes a read-only file",
+    "test_sweep.Refusals.test_hidden_and_system_flags_are_not_found":
+        "2ine keeps no hidden or system attribute",
+    "test_startup.ExitStatus.test_every_status_reaches_the_caller":
+        "its status 2 comes from a read-only flag, which 2ine's DosDelete deletes",
+    "test_driver.OpenSessionFlag.test_directory_cannot_be_opened":
+        "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
+    "test_hardening.BadInput.test_session_flag_that_is_a_directory":
+        "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
+    "test_hardening.Races.test_flag_that_vanishes_after_the_lookup":
+        "the flag is removed between lookup and deletion by a hook of the stand-in's DosFindFirst",
+}
 
 BANNER = (NAME + " - kill busy flags after crash. Version 1.0, public domain.\r\n\r\n").encode()
 
@@ -81,9 +103,9 @@ def windows_epoch(tz, *wall):
     return calendar.timegm(wall) - offset_now(tz)[0]
 
 
-def only(*targets):
-    """Skips a test on the other targets."""
-    return unittest.skipUnless(TARGET in targets, "not on " + TARGET)
+def only(*systems):
+    """Skips a test on the programs of the other systems (dos, os2, windows)."""
+    return unittest.skipUnless(SYSTEM in systems, "not on " + SYSTEM)
 
 
 class Tree:
@@ -142,6 +164,9 @@ class Case(unittest.TestCase):
     """A test with a fresh tree."""
 
     def setUp(self):
+        reason = NOT_UNDER_2INE.get(self.id()) if TARGET == "os2" else None
+        if reason:
+            self.skipTest("under 2ine: " + reason)
         self.t = Tree()
         self.addCleanup(self.t.close)
 
