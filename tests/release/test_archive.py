@@ -6,6 +6,7 @@ same on every run."""
 import calendar
 import re
 import struct
+import subprocess
 import tempfile
 import time
 import unittest
@@ -89,6 +90,19 @@ class ZipView(unittest.TestCase):
                         self.assertEqual(info.comment, b"")
                         self.assertEqual(info.external_attr, 0x20)
                         self.assertEqual(info.date_time, stamp)
+
+
+class InfoZip(unittest.TestCase):
+    """Info-ZIP's unzip, the zipper of many systems, reads it without a word."""
+
+    def test_unzip_tests_every_member(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp) / archive_name()
+            path.write_bytes(commit_archive())
+            p = subprocess.run(["unzip", "-tq", str(path)], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+        self.assertEqual((p.returncode, p.stdout),
+                         (0, "No errors detected in compressed data of %s.\n" % path))
 
 
 class HeaderWalk(unittest.TestCase):
