@@ -24,3 +24,10 @@ foreach(target dos os2 windows)
     set_tests_properties(release_use_${target} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   endif()
 endforeach()
+
+# The manual's SWEEP.CMD run by wine's cmd with UNFLAGN.EXE on the PATH.
+add_test(NAME release_manual_cmd
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_cmd
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(release_manual_cmd PROPERTIES
+  ENVIRONMENT "${release_env}" TIMEOUT 600 FIXTURES_REQUIRED wine_prefix)
