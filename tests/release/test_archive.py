@@ -309,6 +309,10 @@ class Texts(unittest.TestCase):
             self.assertEqual(levels, sorted(levels, reverse=True), block)
             for label in re.findall(r"GOTO (\w+)", block):
                 self.assertIn("\n    :%s\n" % label, block)
+        # SWEEP.CMD runs under wine in its own test; SWEEP.BAT is the same
+        # file for DOS.
+        bat, cmd = blocks
+        self.assertEqual(re.sub(r"\bUNFLAG\b", "UNFLAG2", bat).replace("SWEEP.BAT", "SWEEP.CMD"), cmd)
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
         text = "\n".join(text_lines(self.doc))
