@@ -1,7 +1,8 @@
 // The start-up of the systems whose argument text may run to 32 KB and
 // whose quotes join text (OS/2, Windows): the vector in static buffers,
 // and the run time's three messages when they do not suffice.
-#include "args.h"
+#include "platform/args.h"
+#include "platform/start.h"
 
 enum { cmd_max = 32 * 1024 };
 enum { vec_size = cmd_max / 2 + 1 + 2 };    // arg_room(cmd_max), entry 0, end
@@ -27,7 +28,5 @@ void run_joined(const char *text, char *path)
         startup_failure(no_vector, 1);
     if (!path)
         startup_failure(no_path, 1);
-    vec[0] = path;
-    vec[argc + 1] = nullptr;
-    run_program(argc + 1, vec);
+    run_program(path, argc, vec);
 }

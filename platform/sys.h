@@ -1,8 +1,8 @@
 // What each system supplies below the common services.  One file per
 // system implements it (dos/, os2/, windows/); the common code in this
 // directory builds the services of platform.h on top.  find_plain_file,
-// remove_file, fail_critical_errors and system_dst_default of platform.h
-// have no common part: each system implements them directly.
+// remove_file, fail_critical_errors, env_value and system_dst_default of
+// platform.h have no common part: each system implements them directly.
 #ifndef UNFLAG_SYS_H
 #define UNFLAG_SYS_H
 
@@ -25,9 +25,6 @@ bool sys_long_open_codes();
 bool sys_stdout_is_device();
 void sys_write_stdout(const char *p, tint n);
 void sys_write_stderr(const char *p, tint n);
-
-// Environment lookup: the value, or nullptr.
-const char *sys_getenv(const char *name);
 
 [[noreturn]] void sys_exit(tint status);
 

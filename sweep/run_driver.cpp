@@ -47,7 +47,7 @@ static tint raise(tint result, tint r)
 tint unflag_main(tint argc, char **argv)
 {
     print(MSG_BANNER, program_name);
-    int rule = tz_dst_rule(env_tz());
+    int rule = tz_dst_rule(env_value("TZ"));
     set_dst_switch(rule < 0 ? system_dst_default() : rule == 1);
 
     if (argc < 4 || argc > 5) {

@@ -1,6 +1,7 @@
 // The DOS start-up after start.S: memory and environment checks, the
 // argument vector from the program's path and its command tail, the run.
 #include "../args.h"
+#include "../start.h"
 #include "dos.h"
 
 static const char abnormal[] = "Abnormal program termination\r\n";
@@ -51,7 +52,5 @@ extern "C" [[noreturn]] void dos_start()
     tint argc = cut_arguments(tail, len, &dos_arg_rules, texts, vec + 1, room);
     if (argc < 0)
         startup_failure(abnormal, 3);
-    vec[0] = path;
-    vec[argc + 1] = nullptr;
-    run_program((tint)(argc + 1), vec);
+    run_program(path, argc, vec);
 }

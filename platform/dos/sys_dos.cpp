@@ -183,10 +183,10 @@ uint16_t env_end(uint16_t env)
     return env_limit;
 }
 
-enum { env_value_size = 256 };
-static char env_value[env_value_size];
+enum { env_buf_size = 256 };
+static char env_buf[env_buf_size];
 
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
     uint16_t env = env_segment();
     if (env == 0)
@@ -199,10 +199,10 @@ const char *sys_getenv(const char *name)
         i = (uint16_t)(i + j);
         if (!name[j] && far_byte(env, i) == '=') {
             uint16_t n = 0;
-            for (i++; n < env_value_size - 1 && far_byte(env, i) != 0; i++)
-                env_value[n++] = (char)far_byte(env, i);
-            env_value[n] = 0;
-            return env_value;
+            for (i++; n < env_buf_size - 1 && far_byte(env, i) != 0; i++)
+                env_buf[n++] = (char)far_byte(env, i);
+            env_buf[n] = 0;
+            return env_buf;
         }
         while (far_byte(env, i) != 0)
             i++;

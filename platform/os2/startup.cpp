@@ -1,13 +1,12 @@
 // The start-up of UNFLAG2: the argument vector from the module name and
 // the command-line block, the environment for TZ, then the program.
-#include "../args.h"
-#include "../sys.h"
+#include "../start.h"
 #include "startup.h"
 
 static char prog_path[CCHMAXPATH];
 static const char *env_block;
 
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
     for (const char *s = env_block; s && *s;) {
         const char *n = name;

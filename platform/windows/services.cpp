@@ -130,12 +130,12 @@ void sys_write_stderr(const char *p, tint n)
 
 // An environment value is at most 32767 characters; an empty one counts
 // as not set, which is what an empty TZ means anyway.
-static char env_value[32768];
+static char env_buf[32768];
 
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
-    DWORD n = GetEnvironmentVariableA(name, env_value, sizeof env_value);
-    return n > 0 && n < sizeof env_value ? env_value : nullptr;
+    DWORD n = GetEnvironmentVariableA(name, env_buf, sizeof env_buf);
+    return n > 0 && n < sizeof env_buf ? env_buf : nullptr;
 }
 
 void sys_exit(tint status)

@@ -1,6 +1,6 @@
 // The process entry of UNFLAGN: the argument vector from the module path
 // and the command line, then the program.
-#include "../args.h"
+#include "../start.h"
 #include "kernel32.h"
 
 static char prog_path[MAX_PATH];

@@ -109,7 +109,7 @@ void sys_write_stderr(const char *, tint)
 {
 }
 
-const char *sys_getenv(const char *)
+const char *env_value(const char *)
 {
     return nullptr;
 }

@@ -172,7 +172,7 @@ void sys_write_stderr(const char *p, tint n)
     st.err.append(p, (size_t)n);
 }
 
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
     if (std::string(name) == "TZ" && st.tz_set)
         return st.tz.c_str();
