@@ -4,7 +4,7 @@
 #ifndef UNFLAG_PLATFORM_H
 #define UNFLAG_PLATFORM_H
 
-#include "types.h"
+#include "platform/types.h"
 
 // ---- file services --------------------------------------------------------
 

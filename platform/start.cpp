@@ -19,6 +19,6 @@ void startup_failure(const char *msg, tint status)
     tint n = 0;
     while (msg[n])
         n++;
-    sys_write_stderr(msg, n);
+    sys_write(stderr_stream, msg, n);
     sys_exit(status);
 }

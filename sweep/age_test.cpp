@@ -1,6 +1,6 @@
 // The age test of a flag, its removal, and the time arithmetic it rests on.
-#include "messages.h"
-#include "sweep.h"
+#include "sweep/messages.h"
+#include "sweep/sweep.h"
 
 static bool dst_on = true;
 

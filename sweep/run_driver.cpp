@@ -1,6 +1,6 @@
 // The run driver: arguments, the order of the work, the exit status.
-#include "messages.h"
-#include "sweep.h"
+#include "sweep/messages.h"
+#include "sweep/sweep.h"
 
 void print_usage()
 {

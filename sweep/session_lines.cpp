@@ -1,5 +1,5 @@
 // Lines of the session flag file: the first word, the rest, the address.
-#include "sweep.h"
+#include "sweep/sweep.h"
 
 // The four blanks of a line.
 static bool is_blank(char c)

@@ -55,8 +55,8 @@ function(dos_com out)
 endfunction()
 
 set(unflag_objects)
-foreach(src ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/sys_dos.cpp
-    ${dos_src}/start_dos.cpp ${dos_src}/critical.S
+foreach(src ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/services.cpp
+    ${dos_src}/start.cpp ${dos_src}/critical.S
     ${CMAKE_SOURCE_DIR}/targets/dos/program_name.cpp)
   dos_object(${src} unflag_objects)
 endforeach()
@@ -64,7 +64,7 @@ dos_com(${CMAKE_BINARY_DIR}/UNFLAG.COM ${unflag_objects})
 
 set(crit_objects)
 dos_object(${CMAKE_SOURCE_DIR}/targets/dos/crit_test.S crit_objects)
-dos_com(${dos_dir}/CRITTEST.COM ${crit_objects} ${dos_dir}/platform/dos/sys_dos.cpp.o
+dos_com(${dos_dir}/CRITTEST.COM ${crit_objects} ${dos_dir}/platform/dos/services.cpp.o
   ${dos_dir}/platform/dos/critical.S.o)
 
 add_custom_target(unflag_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG.COM ${dos_dir}/CRITTEST.COM)

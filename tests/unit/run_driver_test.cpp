@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_sys.h"
+#include "tests/unit/fake_sys.h"
 #include "platform/start.h"
 #include "sweep/sweep.h"
 

@@ -1,7 +1,7 @@
 // The DOS services under the common code: files, console, environment and
 // exit, each one or a few INT 21h calls.
-#include "../sys.h"
-#include "dos.h"
+#include "platform/sys.h"
+#include "platform/dos/dos.h"
 
 bool dos_call(dos_regs *r)
 {
@@ -145,20 +145,10 @@ bool sys_stdout_is_device()
     return !dos_call(&r) && (r.dx & 0x80);
 }
 
-static void write_handle(uint16_t handle, const char *p, tint n)
+void sys_write(int stream, const char *bytes, tint count)
 {
-    dos_regs r = {0x4000, handle, (uint16_t)n, near_offset(p)};
+    dos_regs r = {0x4000, (uint16_t)stream, (uint16_t)count, near_offset(bytes)};
     dos_call(&r);
-}
-
-void sys_write_stdout(const char *p, tint n)
-{
-    write_handle(1, p, n);
-}
-
-void sys_write_stderr(const char *p, tint n)
-{
-    write_handle(2, p, n);
 }
 
 void sys_exit(tint status)

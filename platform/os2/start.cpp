@@ -1,7 +1,8 @@
 // The start-up of UNFLAG2: the argument vector from the module name and
 // the command-line block, the environment for TZ, then the program.
-#include "../start.h"
-#include "startup.h"
+#include "platform/platform.h"
+#include "platform/start.h"
+#include "platform/os2/start.h"
 
 static char prog_path[CCHMAXPATH];
 static const char *env_block;

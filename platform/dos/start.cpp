@@ -1,8 +1,8 @@
 // The DOS start-up after start.S: memory and environment checks, the
 // argument vector from the program's path and its command tail, the run.
-#include "../args.h"
-#include "../start.h"
-#include "dos.h"
+#include "platform/args.h"
+#include "platform/start.h"
+#include "platform/dos/dos.h"
 
 static const char abnormal[] = "Abnormal program termination\r\n";
 
