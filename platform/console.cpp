@@ -81,7 +81,7 @@ static void format_to(sink *s, const char *f, va_list_t ap)
         if (zero)
             f++;
         int width = 0;
-        while (*f >= '0' && *f <= '9')
+        while (is_digit(*f))
             width = width * 10 + (*f++ - '0');
         switch (*f) {
         case 's':

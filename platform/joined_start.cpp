@@ -2,6 +2,7 @@
 // whose quotes join text (OS/2, Windows): the vector in static buffers,
 // and the run time's three messages when they do not suffice.
 #include "platform/args.h"
+#include "platform/platform.h"
 #include "platform/start.h"
 
 enum { cmd_max = 32 * 1024 };
@@ -16,13 +17,10 @@ static char *vec[vec_size];
 
 void run_joined(const char *text, char *path)
 {
-    tint len = 0;
-    while (text[len]) {
-        if (len == cmd_max)
-            startup_failure(no_copy, 1);
-        len++;
-    }
-    tint argc = cut_arguments(text, len, &joined_arg_rules, arg_copy, vec + 1,
+    size_t len = text_length(text);
+    if (len > cmd_max)
+        startup_failure(no_copy, 1);
+    tint argc = cut_arguments(text, (tint)len, &joined_arg_rules, arg_copy, vec + 1,
                               vec_size - 2);
     if (argc < 0)
         startup_failure(no_vector, 1);

@@ -4,6 +4,7 @@
 #ifndef UNFLAG_PLATFORM_H
 #define UNFLAG_PLATFORM_H
 
+#include "platform/text.h"
 #include "platform/types.h"
 
 // ---- file services --------------------------------------------------------

@@ -16,9 +16,6 @@ void run_program(char *path, tint argc, char **vec)
 
 void startup_failure(const char *msg, tint status)
 {
-    tint n = 0;
-    while (msg[n])
-        n++;
-    sys_write(stderr_stream, msg, n);
+    sys_write(stderr_stream, msg, (tint)text_length(msg));
     sys_exit(status);
 }

@@ -23,16 +23,19 @@ void print_usage()
 }
 
 // Leading blanks, a sign, decimal digits; 32-bit wrapping, then the low
-// bits of the target's int.  Anything that is not a number gives 0.
+// bits of the target's int.  Anything that is not a number gives 0.  Not
+// the address reader of session_lines.cpp, which saturates: the arguments
+// are read as the C run time's atoi reads them, the addresses as its scanf
+// does, and a long number means something else to each.
 tint convert_number(const char *s)
 {
-    while (*s == ' ' || (*s >= 9 && *s <= 13))
+    while (is_space(*s))
         s++;
     bool neg = false;
     if (*s == '+' || *s == '-')
         neg = *s++ == '-';
     uint32_t v = 0;
-    while (*s >= '0' && *s <= '9')
+    while (is_digit(*s))
         v = v * 10u + (uint32_t)(*s++ - '0');
     if (neg)
         v = 0u - v;
@@ -69,9 +72,7 @@ tint unflag_main(tint argc, char **argv)
         return r_cannot_open;
     }
     char *binkoutbound = argv[3];
-    size_t n = 0;
-    while (binkoutbound[n])
-        n++;
+    size_t n = text_length(binkoutbound);
     if (n > 0 && binkoutbound[n - 1] == '\\')
         binkoutbound[n - 1] = 0;
     tint difftime = argc == 5 ? convert_number(argv[4]) : 15;
