@@ -5,21 +5,9 @@
 void print_usage()
 {
     print("%s", program_name);
-    print_text(" <session_flag> <defzone> <binkoutbound> [<difftime>]\n\n"
-               "Parameters:\n\n"
-               "  <session_flag> - flag, defined in Flag_Session variable in T-MAIL.CTL\n"
-               "  <defzone>      - zone of your main address\n"
-               "  <binkoutbound> - path to bink outbound for default zone\n"
-               "  <difftime>     - valid difference in the creation date of session flag\n"
-               "                   and busy flags in seconds (default is 15). If you use\n"
-               "                   switch -NetWare for T-Mail the set it as -1.\n\n"
-               "Usage:\n\n"
-               "  T-MAIL.CTL:\n"
-               "    Flag_Session busy.%taskno%\n\n"
-               "  EVENTS.CTL:\n"
-               "    Start Exec ");
+    print_text(MSG_USAGE_HEAD);
     print_text(program_name);
-    print_text(" C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n\n");
+    print_text(MSG_USAGE_TAIL);
 }
 
 // Leading blanks, a sign, decimal digits; 32-bit wrapping, then the low
@@ -42,7 +30,8 @@ tint convert_number(const char *s)
     return (tint)(tuint)v;
 }
 
-static tint raise(tint result, tint r)
+// The graver of two results: the exit status is the gravest met.
+static tint graver(tint result, tint r)
 {
     return r > result ? r : result;
 }
@@ -95,12 +84,12 @@ tint unflag_main(tint argc, char **argv)
         fido_address a;
         if (parse_address(rest, &a) != 0) {
             print(MSG_BAD_ADDRESS, rest);
-            result = raise(result, r_bad_address);
+            result = graver(result, r_bad_address);
             continue;
         }
         tint bsy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".BSY");
         tint csy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".CSY");
-        result = raise(raise(result, bsy), csy);
+        result = graver(graver(result, bsy), csy);
     }
     close_text_file(&session_flag);
     return result;

@@ -44,16 +44,21 @@ static int dos_error(uint16_t ax)
 
 // ---- files ----------------------------------------------------------------
 
+// Three calls, as the C run time's open makes them, although only the
+// open's result counts: the attributes play no part in opening for reading,
+// and reading is the same from a device as from a disk file.  They stay so
+// that DOS, and whatever watches its calls, sees the program's file access
+// unchanged.
 int sys_open_read(const char *path, uintptr_t *h)
 {
     dos_regs r = {0x4300, 0, 0, near_offset(path)};
-    dos_call(&r);               // attributes: asked for, as ever, not used
+    dos_call(&r);
     r = {0x3D00, 0, 0, near_offset(path)};
     if (dos_call(&r))
         return dos_error(r.ax);
     *h = r.ax;
     dos_regs d = {0x4400, r.ax, 0, 0};
-    dos_call(&d);               // device or disk file: reading is the same
+    dos_call(&d);
     return 0;
 }
 
@@ -131,6 +136,7 @@ bool sys_long_open_codes()
 // The program's critical-error entry (critical.S).
 extern "C" char dos_critical_entry[];
 
+// Setting an interrupt vector cannot fail: there is no result to look at.
 void fail_critical_errors()
 {
     dos_regs r = {0x2524, 0, 0, near_offset(dos_critical_entry)};
@@ -145,6 +151,7 @@ bool sys_stdout_is_device()
     return !dos_call(&r) && (r.dx & 0x80);
 }
 
+// A failed or short write is not reported: there is nowhere to report it.
 void sys_write(int stream, const char *bytes, tint count)
 {
     dos_regs r = {0x4000, (uint16_t)stream, (uint16_t)count, near_offset(bytes)};

@@ -20,7 +20,8 @@ static char texts[tail_max + 1];
 static char *vec[1 + (tail_max / 2 + 1) + 1];  // path, arg_room(tail_max), nullptr
 
 // DOS 3 and later put a word count and the program's full path behind the
-// environment's closing empty string; DOS 2 puts nothing there.
+// environment's closing empty string; DOS 2 puts nothing there.  The
+// version call has no failure: every DOS answers it, DOS 1 with AL = 0.
 static void take_path(uint16_t env, uint16_t end)
 {
     dos_regs r = {0x3000, 0, 0, 0};
