@@ -16,7 +16,7 @@ freestanding_objects(unflag2_objects ${os2_dir}
     -ffunction-sections -fdata-sections -nostdlib -DUNFLAG_INT_BITS=32
     -I${CMAKE_SOURCE_DIR}
   SOURCES ${UNFLAG_CORE_SOURCES} ${UNFLAG_OS2_DIR}/services.cpp
-    ${UNFLAG_OS2_DIR}/startup.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
+    ${UNFLAG_OS2_DIR}/start.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
     ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp)
 # The DOSCALLS stay undefined for ld; the binder refuses every other
 # undefined symbol.
