@@ -7,8 +7,10 @@
 # freestanding_objects(<variable> <directory>
 #                      COMPILE <command>... [ASSEMBLE <command>...]
 #                      SOURCES <source>...)
-# Compiles each source into <directory>/<name>.o, the .S files by ASSEMBLE
-# when it is given, and sets <variable> to the objects in source order.
+# Compiles each source into <directory>/<path>.o, <path> being the source's
+# path in the project without its extension (platform/os2/start.cpp and
+# platform/start.cpp are two objects), the .S files by ASSEMBLE when it is
+# given, and sets <variable> to the objects in source order.
 function(freestanding_objects var dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMPILE;ASSEMBLE;SOURCES")
   file(MAKE_DIRECTORY ${dir})
@@ -17,7 +19,10 @@ function(freestanding_objects var dir)
   foreach(src ${arg_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     get_filename_component(ext ${src} EXT)
-    set(obj ${dir}/${name}.o)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    get_filename_component(reldir ${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir}/${reldir})
+    set(obj ${dir}/${reldir}/${name}.o)
     set(cc ${arg_COMPILE})
     if(ext STREQUAL ".S" AND arg_ASSEMBLE)
       set(cc ${arg_ASSEMBLE})

@@ -1,8 +1,6 @@
 // Command-line cutting, one routine for every system; the differences
 // between them are the two rules of arg_rules.
-#include "args.h"
-#include "console.h"
-#include "sys.h"
+#include "platform/args.h"
 
 const arg_rules dos_arg_rules = {true, false};
 const arg_rules joined_arg_rules = {false, true};
@@ -60,26 +58,4 @@ tint cut_arguments(const char *text, tint len, const arg_rules *r,
         vec[count++] = out + start;
     }
     return count;
-}
-
-void run_program(tint argc, char **vec)
-{
-    console_open();
-    tint status = unflag_main(argc, vec);
-    console_flush();
-    sys_exit(status);
-}
-
-void startup_failure(const char *msg, tint status)
-{
-    tint n = 0;
-    while (msg[n])
-        n++;
-    sys_write_stderr(msg, n);
-    sys_exit(status);
-}
-
-const char *env_tz()
-{
-    return sys_getenv("TZ");
 }

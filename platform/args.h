@@ -1,8 +1,8 @@
-// Cutting a command line into arguments and running the program.
+// Cutting a command line into arguments, one routine for every system.
 #ifndef UNFLAG_ARGS_H
 #define UNFLAG_ARGS_H
 
-#include "types.h"
+#include "platform/types.h"
 
 // How a system's start-up cuts quotes.  DOS ends an argument at a quote
 // that is glued to other text and drops an empty pair of quotes; OS/2 and
@@ -26,17 +26,5 @@ inline tint arg_room(tint len)
 {
     return (tint)(len / 2 + 1);
 }
-
-// Runs the program on the vector (vec[argc] is nullptr) and ends the
-// process with its status, standard output written out first.
-[[noreturn]] void run_program(tint argc, char **vec);
-
-// The start-up of OS/2 and Windows: cuts text by the joined rules and runs
-// the program with path as entry 0; path is nullptr when the system could
-// not give it.
-[[noreturn]] void run_joined(const char *text, char *path);
-
-// A start-up failure: msg to standard error, the process ends with status.
-[[noreturn]] void startup_failure(const char *msg, tint status);
 
 #endif

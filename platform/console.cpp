@@ -1,7 +1,7 @@
 // Formatted printing and standard output: LF goes out as CR LF; no buffer
 // for a character device, 512 bytes otherwise, written out at exit.
-#include "console.h"
-#include "sys.h"
+#include "platform/console.h"
+#include "platform/sys.h"
 
 enum { out_size = 512 };
 static char out_buf[out_size];
@@ -17,7 +17,7 @@ void console_open()
 void console_flush()
 {
     if (out_len > 0)
-        sys_write_stdout(out_buf, out_len);
+        sys_write(stdout_stream, out_buf, out_len);
     out_len = 0;
 }
 
@@ -81,7 +81,7 @@ static void format_to(sink *s, const char *f, va_list_t ap)
         if (zero)
             f++;
         int width = 0;
-        while (*f >= '0' && *f <= '9')
+        while (is_digit(*f))
             width = width * 10 + (*f++ - '0');
         switch (*f) {
         case 's':

@@ -2,7 +2,7 @@
 #ifndef UNFLAG_CONSOLE_H
 #define UNFLAG_CONSOLE_H
 
-#include "types.h"
+#include "platform/types.h"
 
 // Checks whether standard output is a device; call before the first print.
 void console_open();

@@ -1,7 +1,9 @@
 // The start-up of the systems whose argument text may run to 32 KB and
 // whose quotes join text (OS/2, Windows): the vector in static buffers,
 // and the run time's three messages when they do not suffice.
-#include "args.h"
+#include "platform/args.h"
+#include "platform/platform.h"
+#include "platform/start.h"
 
 enum { cmd_max = 32 * 1024 };
 enum { vec_size = cmd_max / 2 + 1 + 2 };    // arg_room(cmd_max), entry 0, end
@@ -15,19 +17,14 @@ static char *vec[vec_size];
 
 void run_joined(const char *text, char *path)
 {
-    tint len = 0;
-    while (text[len]) {
-        if (len == cmd_max)
-            startup_failure(no_copy, 1);
-        len++;
-    }
-    tint argc = cut_arguments(text, len, &joined_arg_rules, arg_copy, vec + 1,
+    size_t len = text_length(text);
+    if (len > cmd_max)
+        startup_failure(no_copy, 1);
+    tint argc = cut_arguments(text, (tint)len, &joined_arg_rules, arg_copy, vec + 1,
                               vec_size - 2);
     if (argc < 0)
         startup_failure(no_vector, 1);
     if (!path)
         startup_failure(no_path, 1);
-    vec[0] = path;
-    vec[argc + 1] = nullptr;
-    run_program(argc + 1, vec);
+    run_program(path, argc, vec);
 }

@@ -4,7 +4,8 @@
 #ifndef UNFLAG_PLATFORM_H
 #define UNFLAG_PLATFORM_H
 
-#include "types.h"
+#include "platform/text.h"
+#include "platform/types.h"
 
 // ---- file services --------------------------------------------------------
 
@@ -43,8 +44,9 @@ void fail_critical_errors();
 
 // ---- environment ----------------------------------------------------------
 
-// The value of TZ, or nullptr when it is not set.
-const char *env_tz();
+// The value of the environment variable name, or nullptr when it is not
+// set.  Each system reads its own environment block.
+const char *env_value(const char *name);
 // Whether daylight saving applies when TZ does not tell: always on DOS and
 // OS/2, on Windows whether the system is in daylight time right now.
 bool system_dst_default();
@@ -62,7 +64,8 @@ void print_text(const char *s);
 // without the NUL.  A result >= cap means buf holds no usable text.
 tint format_text(char *buf, size_t cap, const char *fmt, ...);
 
-// The program: returns the exit status.
+// The program: returns the exit status.  Only the start-up calls it
+// (platform/start.cpp), as a C run time's start file calls main.
 tint unflag_main(tint argc, char **argv);
 // The target's program name for banner and usage.
 extern const char program_name[];

@@ -1,12 +1,12 @@
 // What each system supplies below the common services.  One file per
-// system implements it (dos/, os2/, windows/); the common code in this
+// system implements it, <system>/services.cpp; the common code in this
 // directory builds the services of platform.h on top.  find_plain_file,
-// remove_file, fail_critical_errors and system_dst_default of platform.h
-// have no common part: each system implements them directly.
+// remove_file, fail_critical_errors, env_value and system_dst_default of
+// platform.h have no common part: each system implements them directly.
 #ifndef UNFLAG_SYS_H
 #define UNFLAG_SYS_H
 
-#include "platform.h"
+#include "platform/platform.h"
 
 // Opens path for reading (text use, sharing as the system's rule says).
 // 0 and the handle, or the system's error code (DOS critical error: 0xFFFF).
@@ -21,13 +21,12 @@ int sys_file_time(uintptr_t h, packed_time *t);
 // Windows); DOS knows only the first seven of the table.
 bool sys_long_open_codes();
 
-// Standard output and error.
+// Standard output and error, by the handle numbers that DOS and OS/2 give
+// them.
+enum { stdout_stream = 1, stderr_stream = 2 };
 bool sys_stdout_is_device();
-void sys_write_stdout(const char *p, tint n);
-void sys_write_stderr(const char *p, tint n);
-
-// Environment lookup: the value, or nullptr.
-const char *sys_getenv(const char *name);
+// Writes count bytes to the stream; a failed write is not reported.
+void sys_write(int stream, const char *bytes, tint count);
 
 [[noreturn]] void sys_exit(tint status);
 

@@ -1,6 +1,6 @@
 // Text-mode reading of the session flag file, the same on every system:
 // carriage returns dropped, the first Ctrl-Z ends the file, blocks of 512.
-#include "sys.h"
+#include "platform/sys.h"
 
 // System error codes of a failed open that mean "there is no such file".
 // The last two are known only to OS/2 and Windows.

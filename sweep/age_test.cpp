@@ -1,6 +1,6 @@
 // The age test of a flag, its removal, and the time arithmetic it rests on.
-#include "messages.h"
-#include "sweep.h"
+#include "sweep/messages.h"
+#include "sweep/sweep.h"
 
 static bool dst_on = true;
 
@@ -19,11 +19,6 @@ static bool is_letter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-static bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // TZ is well-formed as three letters, then a sign or digit, with a digit
 // in the fourth or fifth place.  The switch is on when three letters stand
 // somewhere behind the fourth character (the daylight zone's name).
@@ -31,9 +26,7 @@ int tz_dst_rule(const char *tz)
 {
     if (!tz)
         return -1;
-    size_t n = 0;
-    while (tz[n])
-        n++;
+    size_t n = text_length(tz);
     if (n < 4 || !is_letter(tz[0]) || !is_letter(tz[1]) || !is_letter(tz[2]))
         return -1;
     if (tz[3] != '+' && tz[3] != '-' && !is_digit(tz[3]))
@@ -122,21 +115,13 @@ int64_t packed_time_difference(packed_time first, packed_time second)
     return packed_time_seconds(first) - packed_time_seconds(second);
 }
 
-static size_t length(const char *s)
-{
-    size_t n = 0;
-    while (s[n])
-        n++;
-    return n;
-}
-
 tint check_busy_flag(const fido_address *a, tint defzone,
                      const packed_time *session, tint difftime,
                      const char *binkoutbound, const char *ext)
 {
     char path[flag_path_size];
     size_t n = (size_t)make_flag_path(path, a, defzone, binkoutbound);
-    size_t e = length(ext);
+    size_t e = text_length(ext);
     if (n + e >= sizeof path) {
         // Never looked up or deleted under a shortened name.
         print(MSG_PATH_TOO_LONG, ext, a->zone, a->net, a->node, a->point);

@@ -1,5 +1,5 @@
 // Paths of flags in the BinkleyTerm-style outbound.
-#include "sweep.h"
+#include "sweep/sweep.h"
 
 tint make_flag_path(char *buf, const fido_address *a, tint defzone,
                     const char *out)

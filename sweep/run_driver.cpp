@@ -1,45 +1,37 @@
 // The run driver: arguments, the order of the work, the exit status.
-#include "messages.h"
-#include "sweep.h"
+#include "sweep/messages.h"
+#include "sweep/sweep.h"
 
 void print_usage()
 {
     print("%s", program_name);
-    print_text(" <session_flag> <defzone> <binkoutbound> [<difftime>]\n\n"
-               "Parameters:\n\n"
-               "  <session_flag> - flag, defined in Flag_Session variable in T-MAIL.CTL\n"
-               "  <defzone>      - zone of your main address\n"
-               "  <binkoutbound> - path to bink outbound for default zone\n"
-               "  <difftime>     - valid difference in the creation date of session flag\n"
-               "                   and busy flags in seconds (default is 15). If you use\n"
-               "                   switch -NetWare for T-Mail the set it as -1.\n\n"
-               "Usage:\n\n"
-               "  T-MAIL.CTL:\n"
-               "    Flag_Session busy.%taskno%\n\n"
-               "  EVENTS.CTL:\n"
-               "    Start Exec ");
+    print_text(MSG_USAGE_HEAD);
     print_text(program_name);
-    print_text(" C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n\n");
+    print_text(MSG_USAGE_TAIL);
 }
 
 // Leading blanks, a sign, decimal digits; 32-bit wrapping, then the low
-// bits of the target's int.  Anything that is not a number gives 0.
+// bits of the target's int.  Anything that is not a number gives 0.  Not
+// the address reader of session_lines.cpp, which saturates: the arguments
+// are read as the C run time's atoi reads them, the addresses as its scanf
+// does, and a long number means something else to each.
 tint convert_number(const char *s)
 {
-    while (*s == ' ' || (*s >= 9 && *s <= 13))
+    while (is_space(*s))
         s++;
     bool neg = false;
     if (*s == '+' || *s == '-')
         neg = *s++ == '-';
     uint32_t v = 0;
-    while (*s >= '0' && *s <= '9')
+    while (is_digit(*s))
         v = v * 10u + (uint32_t)(*s++ - '0');
     if (neg)
         v = 0u - v;
     return (tint)(tuint)v;
 }
 
-static tint raise(tint result, tint r)
+// The graver of two results: the exit status is the gravest met.
+static tint graver(tint result, tint r)
 {
     return r > result ? r : result;
 }
@@ -47,7 +39,7 @@ static tint raise(tint result, tint r)
 tint unflag_main(tint argc, char **argv)
 {
     print(MSG_BANNER, program_name);
-    int rule = tz_dst_rule(env_tz());
+    int rule = tz_dst_rule(env_value("TZ"));
     set_dst_switch(rule < 0 ? system_dst_default() : rule == 1);
 
     if (argc < 4 || argc > 5) {
@@ -69,9 +61,7 @@ tint unflag_main(tint argc, char **argv)
         return r_cannot_open;
     }
     char *binkoutbound = argv[3];
-    size_t n = 0;
-    while (binkoutbound[n])
-        n++;
+    size_t n = text_length(binkoutbound);
     if (n > 0 && binkoutbound[n - 1] == '\\')
         binkoutbound[n - 1] = 0;
     tint difftime = argc == 5 ? convert_number(argv[4]) : 15;
@@ -94,12 +84,12 @@ tint unflag_main(tint argc, char **argv)
         fido_address a;
         if (parse_address(rest, &a) != 0) {
             print(MSG_BAD_ADDRESS, rest);
-            result = raise(result, r_bad_address);
+            result = graver(result, r_bad_address);
             continue;
         }
         tint bsy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".BSY");
         tint csy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".CSY");
-        result = raise(raise(result, bsy), csy);
+        result = graver(graver(result, bsy), csy);
     }
     close_text_file(&session_flag);
     return result;

@@ -1,5 +1,5 @@
 // Lines of the session flag file: the first word, the rest, the address.
-#include "sweep.h"
+#include "sweep/sweep.h"
 
 // The four blanks of a line.
 static bool is_blank(char c)
@@ -7,20 +7,12 @@ static bool is_blank(char c)
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
 
-// White space in front of a number: a wider set than the blanks.
-static bool is_space(char c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 // Skips leading blanks and reverses what is left, in place.
 static char *skip_and_reverse(char *s)
 {
     while (is_blank(*s))
         s++;
-    char *e = s;
-    while (*e)
-        e++;
+    char *e = s + text_length(s);
     for (char *p = s; p < --e; p++) {
         char c = *p;
         *p = *e;
@@ -60,10 +52,12 @@ bool is_aka(const char *w)
     }
 }
 
-// One number of an address: white space, a sign, digits, in 32-bit
-// unsigned arithmetic.  Without digits the value is 0 and nothing counts
-// as read.  On overflow the value is all bits set and reading stops right
-// behind the digit that overflowed.
+// One number of an address: white space (a wider set than the blanks), a
+// sign, digits, in 32-bit unsigned arithmetic.  Without digits the value is
+// 0 and nothing counts as read.  On overflow the value is all bits set and
+// reading stops right behind the digit that overflowed.  Not convert_number
+// of the run driver, which wraps: addresses are read as the C run time's
+// scanf reads them, the arguments as its atoi does.
 static const char *read_number(const char *s, tint *field)
 {
     const char *p = s;
@@ -73,11 +67,11 @@ static const char *read_number(const char *s, tint *field)
     if (*p == '+' || *p == '-')
         neg = *p++ == '-';
     uint32_t v = 0;
-    if (*p < '0' || *p > '9') {
+    if (!is_digit(*p)) {
         *field = 0;
         return s;
     }
-    while (*p >= '0' && *p <= '9') {
+    while (is_digit(*p)) {
         uint32_t d = (uint32_t)(*p++ - '0');
         if (v > (0xFFFFFFFFu - d) / 10u) {
             *field = (tint)(tuint)0xFFFFFFFFu;

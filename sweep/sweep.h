@@ -2,7 +2,7 @@
 #ifndef UNFLAG_SWEEP_H
 #define UNFLAG_SWEEP_H
 
-#include "../platform/platform.h"
+#include "platform/platform.h"
 
 struct fido_address {
     tint zone, net, node, point;

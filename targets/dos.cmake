@@ -16,11 +16,13 @@ set(dos_ld ld -m elf_i386 -nostdlib --gc-sections -z noexecstack
   --no-warn-rwx-segments -T ${dos_src}/com.ld)
 
 # dos_object(<source> <variable>): compiles or assembles one source into
-# dos/, appending the object to <variable>.
+# dos/, under its path in the tree, appending the object to <variable>.
 function(dos_object src var)
   get_filename_component(name ${src} NAME_WE)
   get_filename_component(ext ${src} EXT)
-  set(obj ${dos_dir}/${name}.o)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+  set(obj ${dos_dir}/${rel}.o)
+  get_filename_component(obj_dir ${obj} DIRECTORY)
   if(ext STREQUAL ".S")
     set(cc gcc -m32)
     set(deps ${src})
@@ -29,7 +31,7 @@ function(dos_object src var)
     set(deps ${src} ${dos_headers})
   endif()
   add_custom_command(OUTPUT ${obj}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dos_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
     COMMAND ${cc} -c ${src} -o ${obj}
     DEPENDS ${deps}
     COMMENT "DOS: ${name}${ext}"
@@ -53,8 +55,8 @@ function(dos_com out)
 endfunction()
 
 set(unflag_objects)
-foreach(src ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/sys_dos.cpp
-    ${dos_src}/start_dos.cpp ${dos_src}/critical.S
+foreach(src ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/services.cpp
+    ${dos_src}/start.cpp ${dos_src}/critical.S
     ${CMAKE_SOURCE_DIR}/targets/dos/program_name.cpp)
   dos_object(${src} unflag_objects)
 endforeach()
@@ -62,7 +64,8 @@ dos_com(${CMAKE_BINARY_DIR}/UNFLAG.COM ${unflag_objects})
 
 set(crit_objects)
 dos_object(${CMAKE_SOURCE_DIR}/targets/dos/crit_test.S crit_objects)
-dos_com(${dos_dir}/CRITTEST.COM ${crit_objects} ${dos_dir}/sys_dos.o ${dos_dir}/critical.o)
+dos_com(${dos_dir}/CRITTEST.COM ${crit_objects} ${dos_dir}/platform/dos/services.cpp.o
+  ${dos_dir}/platform/dos/critical.S.o)
 
 add_custom_target(unflag_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG.COM ${dos_dir}/CRITTEST.COM)
 

@@ -16,7 +16,7 @@ freestanding_objects(unflag2_objects ${os2_dir}
     -ffunction-sections -fdata-sections -nostdlib -DUNFLAG_INT_BITS=32
     -I${CMAKE_SOURCE_DIR}
   SOURCES ${UNFLAG_CORE_SOURCES} ${UNFLAG_OS2_DIR}/services.cpp
-    ${UNFLAG_OS2_DIR}/startup.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
+    ${UNFLAG_OS2_DIR}/start.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
     ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp)
 # The DOSCALLS stay undefined for ld; the binder refuses every other
 # undefined symbol.
@@ -34,7 +34,7 @@ add_custom_target(unflag2_lx ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG2.EXE)
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.
 add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)
-add_library(unflag_os2_startup OBJECT ${UNFLAG_OS2_DIR}/startup.cpp
+add_library(unflag_os2_startup OBJECT ${UNFLAG_OS2_DIR}/start.cpp
   ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)
 foreach(lib unflag_os2_services unflag_os2_startup)
   target_compile_definitions(${lib} PRIVATE UNFLAG_INT_BITS=32)
@@ -45,6 +45,7 @@ endforeach()
 # DOSCALLS on POSIX.
 add_library(unflag_os2_standin OBJECT ${UNFLAG_OS2_DIR}/standin/doscalls.cpp)
 target_compile_options(unflag_os2_standin PRIVATE -Wall -Wextra)
+target_include_directories(unflag_os2_standin PRIVATE ${CMAKE_SOURCE_DIR})
 
 add_executable(unflag2
   ${UNFLAG_OS2_DIR}/standin/main.cpp

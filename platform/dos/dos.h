@@ -4,7 +4,7 @@
 #ifndef UNFLAG_DOS_H
 #define UNFLAG_DOS_H
 
-#include "../types.h"
+#include "platform/types.h"
 
 // Registers in and out of one INT 21h call; DS is the program's segment.
 struct dos_regs {

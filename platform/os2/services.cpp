@@ -1,8 +1,6 @@
 // The OS/2 file services and console of UNFLAG2, on DOSCALLS.
-#include "../sys.h"
-#include "doscalls.h"
-
-enum { stdout_handle = 1, stderr_handle = 2 };
+#include "platform/sys.h"
+#include "platform/os2/doscalls.h"
 
 // Open for reading, others may read and write, the handle inheritable.
 enum : ULONG { read_shared = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE };
@@ -111,31 +109,22 @@ bool system_dst_default()
 bool sys_stdout_is_device()
 {
     ULONG type, attr;
-    if (DosQueryHType(stdout_handle, &type, &attr) != NO_ERROR)
+    if (DosQueryHType(stdout_stream, &type, &attr) != NO_ERROR)
         return false;
     return (type & 0xFF) == HANDTYPE_DEVICE;
 }
 
-// A failed write is not reported.
-static void write_all(HFILE h, const char *p, tint n)
+// The handle numbers are the streams' own.  What DosWrite leaves unwritten
+// is written again; a failed write is not reported.
+void sys_write(int stream, const char *bytes, tint count)
 {
-    while (n > 0) {
+    while (count > 0) {
         ULONG done = 0;
-        if (DosWrite(h, p, (ULONG)n, &done) != NO_ERROR || done == 0)
+        if (DosWrite((HFILE)stream, bytes, (ULONG)count, &done) != NO_ERROR || done == 0)
             return;
-        p += done;
-        n -= (tint)done;
+        bytes += done;
+        count -= (tint)done;
     }
-}
-
-void sys_write_stdout(const char *p, tint n)
-{
-    write_all(stdout_handle, p, n);
-}
-
-void sys_write_stderr(const char *p, tint n)
-{
-    write_all(stderr_handle, p, n);
 }
 
 void sys_exit(tint status)

@@ -1,7 +1,7 @@
 // The Windows system share below the common services: files, time stamps,
 // standard output and the environment, all on KERNEL32.
-#include "../sys.h"
-#include "kernel32.h"
+#include "platform/sys.h"
+#include "platform/windows/kernel32.h"
 
 static HANDLE as_handle(uintptr_t h)
 {
@@ -112,30 +112,20 @@ bool sys_stdout_is_device()
     return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
-static void write_handle(DWORD which, const char *p, tint n)
+void sys_write(int stream, const char *bytes, tint count)
 {
-    DWORD put;
-    WriteFile(GetStdHandle(which), p, (DWORD)n, &put, nullptr);
-}
-
-void sys_write_stdout(const char *p, tint n)
-{
-    write_handle(STD_OUTPUT_HANDLE, p, n);
-}
-
-void sys_write_stderr(const char *p, tint n)
-{
-    write_handle(STD_ERROR_HANDLE, p, n);
+    DWORD which = stream == stdout_stream ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, put;
+    WriteFile(GetStdHandle(which), bytes, (DWORD)count, &put, nullptr);
 }
 
 // An environment value is at most 32767 characters; an empty one counts
 // as not set, which is what an empty TZ means anyway.
-static char env_value[32768];
+static char env_buf[32768];
 
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
-    DWORD n = GetEnvironmentVariableA(name, env_value, sizeof env_value);
-    return n > 0 && n < sizeof env_value ? env_value : nullptr;
+    DWORD n = GetEnvironmentVariableA(name, env_buf, sizeof env_buf);
+    return n > 0 && n < sizeof env_buf ? env_buf : nullptr;
 }
 
 void sys_exit(tint status)

@@ -1,7 +1,7 @@
 // The process entry of UNFLAGN: the argument vector from the module path
 // and the command line, then the program.
-#include "../args.h"
-#include "kernel32.h"
+#include "platform/start.h"
+#include "platform/windows/kernel32.h"
 
 static char prog_path[MAX_PATH];
 

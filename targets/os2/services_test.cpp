@@ -340,7 +340,7 @@ TEST_F(Os2, StandardOutputIsADeviceOnlyWhenItIsOne)
         dup2(cases[i].fd, 1);
         got[i] = sys_stdout_is_device();
         if (i == 1)
-            sys_write_stdout("A\r\nB\0C", 6);
+            sys_write(stdout_stream, "A\r\nB\0C", 6);
     }
     dup2(saved, 1);
     close(saved);

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "address_model.h"
-#include "check.h"
+#include "tests/fuzz/address_model.h"
+#include "tests/fuzz/check.h"
 #include "sweep/messages.h"
 #include "sweep/sweep.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "check.h"
+#include "tests/fuzz/check.h"
 #include "sweep/sweep.h"
 
 static bool model_space(char c)

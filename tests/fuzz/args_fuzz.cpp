@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "check.h"
+#include "tests/fuzz/check.h"
 #include "platform/args.h"
 
 static bool is_sep(char c)

@@ -1,10 +1,10 @@
 // The per-system interface over one in-memory file.  Everything but the
 // file is a constant answer: no flags to find or delete, no output kept.
-#include "mem_sys.h"
+#include "tests/fuzz/mem_sys.h"
 
 #include <cstring>
 
-#include "check.h"
+#include "tests/fuzz/check.h"
 #include "platform/sys.h"
 
 const char program_name[] = "UNFLAG";
@@ -101,15 +101,11 @@ bool sys_stdout_is_device()
     return false;
 }
 
-void sys_write_stdout(const char *, tint)
+void sys_write(int, const char *, tint)
 {
 }
 
-void sys_write_stderr(const char *, tint)
-{
-}
-
-const char *sys_getenv(const char *)
+const char *env_value(const char *)
 {
     return nullptr;
 }

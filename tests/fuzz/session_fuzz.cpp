@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "address_model.h"
-#include "check.h"
-#include "mem_sys.h"
+#include "tests/fuzz/address_model.h"
+#include "tests/fuzz/check.h"
+#include "tests/fuzz/mem_sys.h"
 #include "sweep/sweep.h"
 
 enum { line_size = 258, piece_max = line_size - 1 };

@@ -45,3 +45,6 @@ function(unflag_2ine_test name)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${UNFLAG_SKIP_STATUS})
   endif()
 endfunction()
+
+unflag_2ine_test(os2_runner
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/runner_test.sh ${CMAKE_BINARY_DIR})

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_sys.h"
+#include "tests/unit/fake_sys.h"
 #include "sweep/sweep.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "fake_sys.h"
+#include "tests/unit/fake_sys.h"
 #include "platform/console.h"
 
 namespace {

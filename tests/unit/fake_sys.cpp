@@ -1,5 +1,5 @@
 // The per-system interface over an in-memory file system.
-#include "fake_sys.h"
+#include "tests/unit/fake_sys.h"
 
 #include <cstdlib>
 
@@ -161,18 +161,17 @@ bool sys_stdout_is_device()
     return st.stdout_device;
 }
 
-void sys_write_stdout(const char *p, tint n)
+void sys_write(int stream, const char *bytes, tint count)
 {
-    st.out_writes++;
-    st.out.append(p, (size_t)n);
+    if (stream == stdout_stream) {
+        st.out_writes++;
+        st.out.append(bytes, (size_t)count);
+    } else {
+        st.err.append(bytes, (size_t)count);
+    }
 }
 
-void sys_write_stderr(const char *p, tint n)
-{
-    st.err.append(p, (size_t)n);
-}
-
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
     if (std::string(name) == "TZ" && st.tz_set)
         return st.tz.c_str();

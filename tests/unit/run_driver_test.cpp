@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_sys.h"
-#include "platform/args.h"
+#include "tests/unit/fake_sys.h"
+#include "platform/start.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -423,16 +423,19 @@ TEST_F(driver, tz_decides_a_pair_across_the_spring_change)
     set_dst_switch(true);
 }
 
-// run_program writes standard output out before it hands the status on.
+// run_program finishes the vector, writes standard output out before it
+// hands the status on.
 TEST(run_program, flushes_then_exits_with_the_status)
 {
     fake::reset();
     std::jmp_buf back;
     fake::st.exit_jump = &back;
-    char name[] = "UNFLAG", zone[] = "0", path[] = "S", out[] = "O";
-    char *argv[] = {name, path, zone, out, nullptr};
+    char name[] = "UNFLAG", zone[] = "0", path[] = "S", out[] = "O", junk[] = "X";
+    char *argv[] = {junk, path, zone, out, junk};
     if (setjmp(back) == 0)
-        run_program(4, argv);
+        run_program(name, 3, argv);
+    EXPECT_EQ(argv[0], name);
+    EXPECT_EQ(argv[4], nullptr);
     EXPECT_EQ(fake::st.exit_status, 5);
     EXPECT_EQ(fake::st.out, banner() + "Illegal default zone.");
     EXPECT_EQ(fake::st.out_writes, 1);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_sys.h"
+#include "tests/unit/fake_sys.h"
 
 namespace {
 

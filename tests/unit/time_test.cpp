@@ -1,7 +1,7 @@
 // Time arithmetic on packed stamps and the daylight-saving rule.
 #include <gtest/gtest.h>
 
-#include "fake_sys.h"
+#include "tests/unit/fake_sys.h"
 #include "sweep/sweep.h"
 
 namespace {

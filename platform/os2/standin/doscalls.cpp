@@ -12,7 +12,7 @@
 //    whole 2-second units, held to FAT's years 1980 to 2107.
 // Sharing modes are accepted and not enforced; extended attributes are not
 // supported.  DosFindFirst gives one entry per call.
-#include "standin.h"
+#include "platform/os2/standin/standin.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,8 +2,8 @@
 // a program at start, the environment block and the command-line block.
 // The argument text is argv[1..] joined by single spaces, so a runner can
 // pass a raw OS/2 command line as one argument.
-#include "../startup.h"
-#include "standin.h"
+#include "platform/os2/start.h"
+#include "platform/os2/standin/standin.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #ifndef UNFLAG_OS2_STANDIN_H
 #define UNFLAG_OS2_STANDIN_H
 
-#include "../doscalls.h"
+#include "platform/os2/doscalls.h"
 
 // The module handle of the program itself, as its main() passes it on.
 enum : HMODULE { standin_module = 1 };

@@ -1,8 +1,8 @@
 // The process entry of UNFLAG2.
-#ifndef UNFLAG_OS2_STARTUP_H
-#define UNFLAG_OS2_STARTUP_H
+#ifndef UNFLAG_OS2_START_H
+#define UNFLAG_OS2_START_H
 
-#include "doscalls.h"
+#include "platform/os2/doscalls.h"
 
 // OS/2 starts a program here with its module handle, a reserved 0, the
 // environment block ("NAME=value" strings, an empty one at the end) and the

@@ -1,7 +1,8 @@
 // The DOS start-up after start.S: memory and environment checks, the
 // argument vector from the program's path and its command tail, the run.
-#include "../args.h"
-#include "dos.h"
+#include "platform/args.h"
+#include "platform/start.h"
+#include "platform/dos/dos.h"
 
 static const char abnormal[] = "Abnormal program termination\r\n";
 
@@ -19,7 +20,8 @@ static char texts[tail_max + 1];
 static char *vec[1 + (tail_max / 2 + 1) + 1];  // path, arg_room(tail_max), nullptr
 
 // DOS 3 and later put a word count and the program's full path behind the
-// environment's closing empty string; DOS 2 puts nothing there.
+// environment's closing empty string; DOS 2 puts nothing there.  The
+// version call has no failure: every DOS answers it, DOS 1 with AL = 0.
 static void take_path(uint16_t env, uint16_t end)
 {
     dos_regs r = {0x3000, 0, 0, 0};
@@ -51,7 +53,5 @@ extern "C" [[noreturn]] void dos_start()
     tint argc = cut_arguments(tail, len, &dos_arg_rules, texts, vec + 1, room);
     if (argc < 0)
         startup_failure(abnormal, 3);
-    vec[0] = path;
-    vec[argc + 1] = nullptr;
-    run_program((tint)(argc + 1), vec);
+    run_program(path, argc, vec);
 }

@@ -1,7 +1,7 @@
 // The DOS services under the common code: files, console, environment and
 // exit, each one or a few INT 21h calls.
-#include "../sys.h"
-#include "dos.h"
+#include "platform/sys.h"
+#include "platform/dos/dos.h"
 
 bool dos_call(dos_regs *r)
 {
@@ -44,16 +44,21 @@ static int dos_error(uint16_t ax)
 
 // ---- files ----------------------------------------------------------------
 
+// Three calls, as the C run time's open makes them, although only the
+// open's result counts: the attributes play no part in opening for reading,
+// and reading is the same from a device as from a disk file.  They stay so
+// that DOS, and whatever watches its calls, sees the program's file access
+// unchanged.
 int sys_open_read(const char *path, uintptr_t *h)
 {
     dos_regs r = {0x4300, 0, 0, near_offset(path)};
-    dos_call(&r);               // attributes: asked for, as ever, not used
+    dos_call(&r);
     r = {0x3D00, 0, 0, near_offset(path)};
     if (dos_call(&r))
         return dos_error(r.ax);
     *h = r.ax;
     dos_regs d = {0x4400, r.ax, 0, 0};
-    dos_call(&d);               // device or disk file: reading is the same
+    dos_call(&d);
     return 0;
 }
 
@@ -131,6 +136,7 @@ bool sys_long_open_codes()
 // The program's critical-error entry (critical.S).
 extern "C" char dos_critical_entry[];
 
+// Setting an interrupt vector cannot fail: there is no result to look at.
 void fail_critical_errors()
 {
     dos_regs r = {0x2524, 0, 0, near_offset(dos_critical_entry)};
@@ -145,20 +151,11 @@ bool sys_stdout_is_device()
     return !dos_call(&r) && (r.dx & 0x80);
 }
 
-static void write_handle(uint16_t handle, const char *p, tint n)
+// A failed or short write is not reported: there is nowhere to report it.
+void sys_write(int stream, const char *bytes, tint count)
 {
-    dos_regs r = {0x4000, handle, (uint16_t)n, near_offset(p)};
+    dos_regs r = {0x4000, (uint16_t)stream, (uint16_t)count, near_offset(bytes)};
     dos_call(&r);
-}
-
-void sys_write_stdout(const char *p, tint n)
-{
-    write_handle(1, p, n);
-}
-
-void sys_write_stderr(const char *p, tint n)
-{
-    write_handle(2, p, n);
 }
 
 void sys_exit(tint status)
@@ -183,10 +180,10 @@ uint16_t env_end(uint16_t env)
     return env_limit;
 }
 
-enum { env_value_size = 256 };
-static char env_value[env_value_size];
+enum { env_buf_size = 256 };
+static char env_buf[env_buf_size];
 
-const char *sys_getenv(const char *name)
+const char *env_value(const char *name)
 {
     uint16_t env = env_segment();
     if (env == 0)
@@ -199,10 +196,10 @@ const char *sys_getenv(const char *name)
         i = (uint16_t)(i + j);
         if (!name[j] && far_byte(env, i) == '=') {
             uint16_t n = 0;
-            for (i++; n < env_value_size - 1 && far_byte(env, i) != 0; i++)
-                env_value[n++] = (char)far_byte(env, i);
-            env_value[n] = 0;
-            return env_value;
+            for (i++; n < env_buf_size - 1 && far_byte(env, i) != 0; i++)
+                env_buf[n++] = (char)far_byte(env, i);
+            env_buf[n] = 0;
+            return env_buf;
         }
         while (far_byte(env, i) != 0)
             i++;
