@@ -31,3 +31,9 @@ add_test(NAME release_manual_cmd
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(release_manual_cmd PROPERTIES
   ENVIRONMENT "${release_env}" TIMEOUT 600 FIXTURES_REQUIRED wine_prefix)
+
+# scripts/release with a build folder of its own, as on a fresh clone.
+add_test(NAME release_fresh_build
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_fresh
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(release_fresh_build PROPERTIES ENVIRONMENT "${release_env}" TIMEOUT 1200)
