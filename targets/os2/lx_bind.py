@@ -134,15 +134,15 @@ def collect_fixups(data, segments, sections, syms):
         for at in range(sh[4], sh[4] + sh[5], 8):
             where, info = struct.unpack_from('<II', data, at)
             kind, (name, _, shndx) = info & 0xFF, syms[info >> 8]
+            if kind not in (R_386_32, R_386_PC32, R_386_PLT32):
+                raise BindError('relocation type %d at %#x cannot be expressed'
+                                % (kind, where))
             src = object_of(segments, where, 4)
             seg = segments[src]
             if not seg.holds(where, 4):
                 raise BindError('relocation at %#x outside the file data' % where)
-            field = u32(seg.data, where - seg.vaddr)
             off = where - seg.vaddr
-            if kind not in (R_386_32, R_386_PC32, R_386_PLT32):
-                raise BindError('relocation type %d at %#x cannot be expressed'
-                                % (kind, where))
+            field = u32(seg.data, off)
             relative = kind != R_386_32
             if shndx == SHN_UNDEF:
                 if name not in DOSCALLS:
