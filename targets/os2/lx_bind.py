@@ -123,8 +123,8 @@ def object_of(segments, addr, size=0):
 
 
 def collect_fixups(data, segments, sections, syms):
-    """(object, offset, external, record body after the source offset)
-    for every relocation in the loaded sections."""
+    """(object, offset in it, external, (head, target)) for every
+    relocation in the loaded sections."""
     fixups = []
     for sh in sections:
         if sh[1] == SHT_RELA:
@@ -170,8 +170,8 @@ def collect_fixups(data, segments, sections, syms):
     return fixups
 
 
-# A record is its source type and flags, then the source offset (which
-# depends on the page), then the target: kept as (head, target).
+# A fixup record is its head (source type, target flags), the source
+# offset, which depends on the page, and its target: kept as (head, target).
 
 def internal_target(obj, offset):
     if offset > 0xFFFF:
