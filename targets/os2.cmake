@@ -30,19 +30,28 @@ function(os2_lx out module elf)
 endfunction()
 
 set(os2_dir ${CMAKE_BINARY_DIR}/os2)
-freestanding_objects(unflag2_objects ${os2_dir}
+set(os2_compile
   COMPILE g++ -std=c++17 -m32 -march=i386 -Os -fno-pic -fno-pie
     ${UNFLAG_FREESTANDING_FLAGS} -fno-builtin -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-unwind-tables -mno-sse
     -mpreferred-stack-boundary=2 -fno-tree-loop-distribute-patterns
     -ffunction-sections -fdata-sections -nostdlib -DUNFLAG_INT_BITS=32
-    -I${CMAKE_SOURCE_DIR}
+    -I${CMAKE_SOURCE_DIR})
+freestanding_objects(unflag2_objects ${os2_dir} ${os2_compile}
   SOURCES ${UNFLAG_CORE_SOURCES} ${UNFLAG_OS2_DIR}/services.cpp
     ${UNFLAG_OS2_DIR}/start.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
     ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp)
 os2_elf(${os2_dir}/UNFLAG2.elf ${unflag2_objects})
 os2_lx(${CMAKE_BINARY_DIR}/UNFLAG2.EXE UNFLAG2 ${os2_dir}/UNFLAG2.elf)
 add_custom_target(unflag2_lx ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG2.EXE)
+
+# The yardstick of scripts/bench under 2ine, built and bound the same way:
+# the system's own lookup and delete of every flag, and nothing else.
+freestanding_objects(flags_lx_objects ${os2_dir} ${os2_compile}
+  SOURCES ${CMAKE_SOURCE_DIR}/bench/flags_lx.cpp)
+os2_elf(${os2_dir}/FLAGSLX.elf ${flags_lx_objects})
+os2_lx(${os2_dir}/FLAGSLX.EXE FLAGSLX ${os2_dir}/FLAGSLX.elf)
+add_custom_target(flags_lx ALL DEPENDS ${os2_dir}/FLAGSLX.EXE)
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.
 add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)
