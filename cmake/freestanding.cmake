@@ -8,9 +8,9 @@
 #                      COMPILE <command>... [ASSEMBLE <command>...]
 #                      SOURCES <source>...)
 # Compiles each source into <directory>/<path>.o, <path> being the source's
-# path in the project without its extension (platform/os2/start.cpp and
-# platform/start.cpp are two objects), the .S files by ASSEMBLE when it is
-# given, and sets <variable> to the objects in source order.
+# path in the project (platform/os2/start.cpp and platform/start.cpp are two
+# objects, and so are start.S and start.cpp), the .S files by ASSEMBLE when
+# it is given, and sets <variable> to the objects in source order.
 function(freestanding_objects var dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMPILE;ASSEMBLE;SOURCES")
   file(MAKE_DIRECTORY ${dir})
@@ -20,9 +20,9 @@ function(freestanding_objects var dir)
     get_filename_component(name ${src} NAME_WE)
     get_filename_component(ext ${src} EXT)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
-    get_filename_component(reldir ${rel} DIRECTORY)
-    file(MAKE_DIRECTORY ${dir}/${reldir})
-    set(obj ${dir}/${reldir}/${name}.o)
+    set(obj ${dir}/${rel}.o)
+    get_filename_component(obj_dir ${obj} DIRECTORY)
+    file(MAKE_DIRECTORY ${obj_dir})
     set(cc ${arg_COMPILE})
     if(ext STREQUAL ".S" AND arg_ASSEMBLE)
       set(cc ${arg_ASSEMBLE})

@@ -6,31 +6,52 @@
 #   main() starts the program the way OS/2 would.
 set(UNFLAG_OS2_DIR ${CMAKE_SOURCE_DIR}/platform/os2)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# os2_elf(<elf> <object>...): links the objects by lx.ld, the relocations
+# kept (-q) for the binder.  The DOSCALLS stay undefined here; the binder
+# refuses every other undefined symbol.
+function(os2_elf elf)
+  set(script ${CMAKE_SOURCE_DIR}/platform/os2/lx.ld)
+  freestanding_link(${elf}
+    OBJECTS ${ARGN}
+    DEPENDS ${script}
+    LINK
+      COMMAND ld -m elf_i386 -q -nostdlib --gc-sections --unresolved-symbols=ignore-all
+        -z noexecstack --no-warn-rwx-segments -T ${script} -o ${elf} <OBJECTS>)
+endfunction()
+
+# os2_lx(<output> <module name> <elf>): binds the linked ELF into an LX.
+function(os2_lx out module elf)
+  set(bind ${CMAKE_SOURCE_DIR}/targets/os2/lx_bind.py)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${Python3_EXECUTABLE} ${bind} ${elf} ${out} ${module}
+    DEPENDS ${elf} ${bind}
+    COMMENT "binding ${module}"
+    VERBATIM)
+endfunction()
+
 set(os2_dir ${CMAKE_BINARY_DIR}/os2)
-freestanding_objects(unflag2_objects ${os2_dir}
+set(os2_compile
   COMPILE g++ -std=c++17 -m32 -march=i386 -Os -fno-pic -fno-pie
     ${UNFLAG_FREESTANDING_FLAGS} -fno-builtin -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-unwind-tables -mno-sse
     -mpreferred-stack-boundary=2 -fno-tree-loop-distribute-patterns
     -ffunction-sections -fdata-sections -nostdlib -DUNFLAG_INT_BITS=32
-    -I${CMAKE_SOURCE_DIR}
+    -I${CMAKE_SOURCE_DIR})
+freestanding_objects(unflag2_objects ${os2_dir} ${os2_compile}
   SOURCES ${UNFLAG_CORE_SOURCES} ${UNFLAG_OS2_DIR}/services.cpp
     ${UNFLAG_OS2_DIR}/start.cpp ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp
     ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp)
-# The DOSCALLS stay undefined for ld; the binder refuses every other
-# undefined symbol.
-freestanding_link(${CMAKE_BINARY_DIR}/UNFLAG2.EXE
-  OBJECTS ${unflag2_objects}
-  DEPENDS ${UNFLAG_OS2_DIR}/lx.ld ${CMAKE_CURRENT_LIST_DIR}/os2/lx_bind.py
-  LINK
-    COMMAND ld -m elf_i386 -q -nostdlib --gc-sections --unresolved-symbols=ignore-all
-      -z noexecstack --no-warn-rwx-segments -T ${UNFLAG_OS2_DIR}/lx.ld
-      -o ${os2_dir}/UNFLAG2.elf <OBJECTS>
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/os2/lx_bind.py
-      ${os2_dir}/UNFLAG2.elf ${CMAKE_BINARY_DIR}/UNFLAG2.EXE UNFLAG2)
+os2_elf(${os2_dir}/UNFLAG2.elf ${unflag2_objects})
+os2_lx(${CMAKE_BINARY_DIR}/UNFLAG2.EXE UNFLAG2 ${os2_dir}/UNFLAG2.elf)
 add_custom_target(unflag2_lx ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG2.EXE)
 
+# The yardstick of scripts/bench under 2ine, built and bound the same way:
+# the system's own lookup and delete of every flag, and nothing else.
+freestanding_objects(flags_lx_objects ${os2_dir} ${os2_compile}
+  SOURCES ${CMAKE_SOURCE_DIR}/bench/flags_lx.cpp)
+os2_elf(${os2_dir}/FLAGSLX.elf ${flags_lx_objects})
+os2_lx(${os2_dir}/FLAGSLX.EXE FLAGSLX ${os2_dir}/FLAGSLX.elf)
+add_custom_target(flags_lx ALL DEPENDS ${os2_dir}/FLAGSLX.EXE)
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.
 add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)

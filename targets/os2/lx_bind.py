@@ -123,8 +123,8 @@ def object_of(segments, addr, size=0):
 
 
 def collect_fixups(data, segments, sections, syms):
-    """(object, offset, external, record body after the source offset)
-    for every relocation in the loaded sections."""
+    """(object, offset in it, external, (head, target)) for every
+    relocation in the loaded sections."""
     fixups = []
     for sh in sections:
         if sh[1] == SHT_RELA:
@@ -134,15 +134,15 @@ def collect_fixups(data, segments, sections, syms):
         for at in range(sh[4], sh[4] + sh[5], 8):
             where, info = struct.unpack_from('<II', data, at)
             kind, (name, _, shndx) = info & 0xFF, syms[info >> 8]
+            if kind not in (R_386_32, R_386_PC32, R_386_PLT32):
+                raise BindError('relocation type %d at %#x cannot be expressed'
+                                % (kind, where))
             src = object_of(segments, where, 4)
             seg = segments[src]
             if not seg.holds(where, 4):
                 raise BindError('relocation at %#x outside the file data' % where)
-            field = u32(seg.data, where - seg.vaddr)
             off = where - seg.vaddr
-            if kind not in (R_386_32, R_386_PC32, R_386_PLT32):
-                raise BindError('relocation type %d at %#x cannot be expressed'
-                                % (kind, where))
+            field = u32(seg.data, off)
             relative = kind != R_386_32
             if shndx == SHN_UNDEF:
                 if name not in DOSCALLS:
@@ -170,8 +170,8 @@ def collect_fixups(data, segments, sections, syms):
     return fixups
 
 
-# A record is its source type and flags, then the source offset (which
-# depends on the page), then the target: kept as (head, target).
+# A fixup record is its head (source type, target flags), the source
+# offset, which depends on the page, and its target: kept as (head, target).
 
 def internal_target(obj, offset):
     if offset > 0xFFFF:

@@ -1,0 +1,32 @@
+# The LX files read without the binder's help, on UNFLAG2.EXE and on small
+# programs made to catch the binder's faults: STRADDLE.EXE, whose fixups
+# run across page boundaries, and ELFs that the binder must refuse.
+set(lx_fixtures ${CMAKE_BINARY_DIR}/tests/os2)
+freestanding_objects(straddle_objects ${lx_fixtures}
+  COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/straddle.S)
+os2_elf(${lx_fixtures}/STRADDLE.elf ${straddle_objects})
+os2_lx(${lx_fixtures}/STRADDLE.EXE STRADDLE ${lx_fixtures}/STRADDLE.elf)
+set(lx_fixture_files ${lx_fixtures}/STRADDLE.EXE)
+foreach(case undefined pc16 cross_object)
+  string(TOUPPER ${case} define)
+  freestanding_objects(refused_objects ${lx_fixtures}/refused_${case}
+    COMPILE gcc -m32 -D${define} SOURCES ${CMAKE_CURRENT_LIST_DIR}/refused.S)
+  os2_elf(${lx_fixtures}/refused_${case}.elf ${refused_objects})
+  list(APPEND lx_fixture_files ${lx_fixtures}/refused_${case}.elf)
+endforeach()
+add_custom_target(os2_lx_fixtures ALL DEPENDS ${lx_fixture_files})
+
+# The second test needs 2ine in build/2ine and is skipped without it.
+foreach(test structure:Structure,Refusals 2ine:TwoIne)
+  string(REPLACE ":" ";" parts ${test})
+  list(GET parts 0 name)
+  list(GET parts 1 classes)
+  string(REPLACE "," ";" classes ${classes})
+  list(TRANSFORM classes PREPEND lx_structure_test.)
+  add_test(NAME os2_lx_${name}
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v ${classes}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(os2_lx_${name} PROPERTIES
+    ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
+    SKIP_REGULAR_EXPRESSION "skipped '")
+endforeach()
