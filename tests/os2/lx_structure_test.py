@@ -420,9 +420,11 @@ class TwoIne(unittest.TestCase):
                 self.assertEqual(r.stdout.count('Fixup Record #'), records)
 
     def test_straddling_fixups_are_applied(self):
+        # Without address randomisation: lx_loader wants its 16-bit
+        # segments at 136 MB, and now and then something else is there.
         env = dict(os.environ, LX_NATIVE_DIR=os.path.dirname(LX_LOADER), LX_COMMAND_TAIL='')
-        r = subprocess.run([LX_LOADER, path('tests/os2/STRADDLE.EXE')], env=env,
-                           capture_output=True)
+        r = subprocess.run(['setarch', '-R', LX_LOADER, path('tests/os2/STRADDLE.EXE')],
+                           env=env, capture_output=True)
         self.assertEqual(r.returncode, 42, r.stderr)
 
 
