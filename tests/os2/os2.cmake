@@ -23,10 +23,10 @@ foreach(test structure:Structure,Refusals 2ine:TwoIne)
   list(GET parts 1 classes)
   string(REPLACE "," ";" classes ${classes})
   list(TRANSFORM classes PREPEND lx_structure_test.)
-  add_test(NAME os2_lx_${name}
+  add_test(NAME lx_${name}
     COMMAND ${Python3_EXECUTABLE} -m unittest -v ${classes}
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(os2_lx_${name} PROPERTIES
+  set_tests_properties(lx_${name} PROPERTIES
     ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
