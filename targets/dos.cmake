@@ -2,7 +2,6 @@
 # 16-bit real-mode code (386 instructions, every address an offset in one
 # segment), linked flat at 100h and stripped to a bare image.  There is no
 # library behind it: the link must leave nothing undefined.
-# dos/CRITTEST.COM runs the critical-error entry on frames built by hand.
 set(dos_dir ${CMAKE_BINARY_DIR}/dos)
 set(dos_src ${CMAKE_SOURCE_DIR}/platform/dos)
 file(GLOB dos_headers ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/sweep/*.h
@@ -62,26 +61,9 @@ foreach(src ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/services.cpp
 endforeach()
 dos_com(${CMAKE_BINARY_DIR}/UNFLAG.COM ${unflag_objects})
 
-set(crit_objects)
-dos_object(${CMAKE_SOURCE_DIR}/targets/dos/crit_test.S crit_objects)
-dos_com(${dos_dir}/CRITTEST.COM ${crit_objects} ${dos_dir}/platform/dos/services.cpp.o
-  ${dos_dir}/platform/dos/critical.S.o)
+add_custom_target(unflag_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG.COM)
 
-add_custom_target(unflag_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG.COM ${dos_dir}/CRITTEST.COM)
-
-if(BUILD_TESTING)
-  add_test(NAME dos_critical_entry
-    COMMAND sh ${CMAKE_SOURCE_DIR}/targets/dos/crit_test.sh ${CMAKE_BINARY_DIR})
-endif()
-
-# dos/LOWMEM.COM runs UNFLAG.COM as a child in a memory block of a chosen
-# size, to test the start-up's refusal of less than 64 KB.
-set(lowmem_objects)
-dos_object(${CMAKE_SOURCE_DIR}/targets/dos/lowmem_test.S lowmem_objects)
-dos_com(${dos_dir}/LOWMEM.COM ${lowmem_objects})
-add_custom_target(unflag_dos_lowmem ALL DEPENDS ${dos_dir}/LOWMEM.COM)
-
-if(BUILD_TESTING)
-  add_test(NAME dos_startup_low_memory
-    COMMAND sh ${CMAKE_SOURCE_DIR}/targets/dos/lowmem_test.sh ${CMAKE_BINARY_DIR})
-endif()
+# The DOS tests (tests/dos) build their programs with the functions above.
+foreach(v dos_dir dos_src dos_headers dos_cxx dos_ld)
+  set(${v} ${${v}} PARENT_SCOPE)
+endforeach()
