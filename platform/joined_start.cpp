@@ -2,8 +2,8 @@
 // whose quotes join text (OS/2, Windows): the vector in static buffers,
 // and the run time's three messages when they do not suffice.
 #include "platform/args.h"
-#include "platform/platform.h"
 #include "platform/start.h"
+#include "platform/text.h"
 
 enum { cmd_max = 32 * 1024 };
 enum { vec_size = cmd_max / 2 + 1 + 2 };    // arg_room(cmd_max), entry 0, end

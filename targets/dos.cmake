@@ -2,9 +2,6 @@
 # 16-bit real-mode code (386 instructions, every address an offset in one
 # segment), linked flat at 100h and stripped to a bare image.  There is no
 # library behind it: the link must leave nothing undefined.
-# With the tests, dos/CRITTEST.COM runs the critical-error entry on frames
-# built by hand, and dos/LOWMEM.COM runs UNFLAG.COM as a child in a memory
-# block of a chosen size, to test the start-up's refusal of less than 64 KB.
 set(dos_dir ${CMAKE_BINARY_DIR}/dos)
 set(dos_src ${CMAKE_SOURCE_DIR}/platform/dos)
 
@@ -36,23 +33,9 @@ freestanding_objects(unflag_objects ${dos_dir} ${dos_compile}
     ${dos_src}/start.cpp ${dos_src}/critical.S
     ${CMAKE_CURRENT_LIST_DIR}/dos/program_name.cpp)
 dos_com(${CMAKE_BINARY_DIR}/UNFLAG.COM ${unflag_objects})
-set(dos_programs ${CMAKE_BINARY_DIR}/UNFLAG.COM)
+add_custom_target(unflag_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG.COM)
 
-if(BUILD_TESTING)
-  freestanding_objects(crit_objects ${dos_dir} ${dos_compile}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dos/crit_test.S)
-  dos_com(${dos_dir}/CRITTEST.COM ${crit_objects} ${dos_dir}/platform/dos/services.cpp.o
-    ${dos_dir}/platform/dos/critical.S.o)
-  freestanding_objects(lowmem_objects ${dos_dir} ${dos_compile}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dos/lowmem_test.S)
-  dos_com(${dos_dir}/LOWMEM.COM ${lowmem_objects})
-  list(APPEND dos_programs ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM)
-
-  add_test(NAME dos_critical_entry
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dos/crit_test.sh ${CMAKE_BINARY_DIR})
-  add_test(NAME dos_startup_low_memory
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dos/lowmem_test.sh ${CMAKE_BINARY_DIR})
-endif()
-
-# One target for all of them: the test programs share objects with UNFLAG.COM.
-add_custom_target(unflag_dos ALL DEPENDS ${dos_programs})
+# The DOS tests (tests/dos) build their programs with the same steps.
+foreach(v dos_dir dos_src dos_compile)
+  set(${v} ${${v}} PARENT_SCOPE)
+endforeach()

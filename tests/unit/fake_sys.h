@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sys.h"
+#include "tests/packed_time.h"
 
 namespace fake {
 
@@ -69,13 +70,6 @@ constexpr bool dos_width = UNFLAG_INT_BITS == 16;
 template <class T> T by_width(T v16, T v32)
 {
     return dos_width ? v16 : v32;
-}
-
-// A packed_time from its calendar fields (seconds even).
-inline packed_time pack(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return (packed_time)(y - 1980) << 25 | (packed_time)mo << 21 | (packed_time)d << 16 |
-           (packed_time)h << 11 | (packed_time)mi << 5 | (packed_time)(s / 2);
 }
 
 // Text as it reaches standard output: each LF as CR LF.

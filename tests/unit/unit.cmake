@@ -1,8 +1,5 @@
 # Host unit tests: the same sources at both int widths, each over the
 # in-memory system of fake_sys.cpp.
-find_package(GTest REQUIRED)
-include(GoogleTest)
-
 set(UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fake_sys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_lines_test.cpp
@@ -12,7 +9,8 @@ set(UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/args_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/run_driver_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/run_driver_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_test.cpp)
 
 foreach(bits 16 32)
   add_executable(unit${bits} ${UNIT_SOURCES})

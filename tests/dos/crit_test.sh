@@ -1,5 +1,5 @@
 #!/bin/sh
-# targets/dos/crit_test.sh BUILD: runs BUILD/dos/CRITTEST.COM in DOSBox and
+# tests/dos/crit_test.sh BUILD: runs BUILD/dos/CRITTEST.COM in DOSBox and
 # checks that the critical-error entry passed every case: that exact line
 # on standard output, status 0.  Exits 0 on success, 1 on failure, 125
 # when the program or DOSBox is missing.

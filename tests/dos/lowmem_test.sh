@@ -1,5 +1,5 @@
 #!/bin/sh
-# targets/dos/lowmem_test.sh BUILD: runs BUILD/UNFLAG.COM in DOSBox under
+# tests/dos/lowmem_test.sh BUILD: runs BUILD/UNFLAG.COM in DOSBox under
 # BUILD/dos/LOWMEM.COM in a memory block of a chosen size and checks the
 # exact bytes on standard output (the child's standard output, the
 # loader's "child status" line, then what the child wrote to standard

@@ -16,14 +16,9 @@
 
 #include "platform/os2/standin/standin.h"
 #include "platform/sys.h"
+#include "tests/packed_time.h"
 
 namespace {
-
-packed_time pk(int y, int mo, int d, int h, int mi, int s)
-{
-    return (packed_time)(y - 1980) << 25 | (packed_time)mo << 21 | (packed_time)d << 16 |
-           (packed_time)h << 11 | (packed_time)mi << 5 | (packed_time)(s / 2);
-}
 
 time_t utc(int y, int mo, int d, int h, int mi, int s)
 {
@@ -42,8 +37,7 @@ void set_tz(const char *tz)
 const time_t t0 = utc(2026, 3, 10, 12, 0, 0);
 
 // A scratch directory that is the current directory during a test.
-class Os2 : public ::testing::Test {
-protected:
+struct os2_services : testing::Test {
     std::string root, old_cwd;
 
     void SetUp() override
@@ -100,11 +94,11 @@ protected:
     }
 };
 
-TEST_F(Os2, OpenFailuresGiveOs2CodesAndTheirMeaning)
+TEST_F(os2_services, open_failures_give_os2_codes_and_their_meaning)
 {
     file("f.txt", "x");
     mkdir_p("dir");
-    struct Case {
+    struct open_case {
         std::string path;
         int code;
         int failure;
@@ -121,7 +115,7 @@ TEST_F(Os2, OpenFailuresGiveOs2CodesAndTheirMeaning)
         {std::string(256, 'n') + "\\f.txt", 206, cannot_open},
         {"./" + std::string(253, '/') + "f.txt", 206, cannot_open},   // 260 characters
     };
-    for (const Case &c : cases) {
+    for (const open_case &c : cases) {
         SCOPED_TRACE(c.path);
         uintptr_t h = 99;
         EXPECT_EQ(sys_open_read(c.path.c_str(), &h), c.code);
@@ -137,7 +131,7 @@ TEST_F(Os2, OpenFailuresGiveOs2CodesAndTheirMeaning)
     EXPECT_EQ(sys_close(h), 0);
 }
 
-TEST_F(Os2, ReadsTheWholeFileThroughBackslashPaths)
+TEST_F(os2_services, reads_the_whole_file_through_backslash_paths)
 {
     std::string data, want;
     for (int i = 0; i < 150; i++) {
@@ -161,26 +155,26 @@ TEST_F(Os2, ReadsTheWholeFileThroughBackslashPaths)
     }
 }
 
-TEST_F(Os2, TimeStampsAreLocalFatTimes)
+TEST_F(os2_services, time_stamps_are_local_fat_times)
 {
-    struct Case {
+    struct stamp_case {
         const char *tz;
         time_t when;
         packed_time want;
     } cases[] = {
-        {"UTC0", utc(2026, 3, 10, 12, 0, 6), pk(2026, 3, 10, 12, 0, 6)},
-        {"UTC0", utc(2026, 3, 10, 12, 0, 7), pk(2026, 3, 10, 12, 0, 6)},  // 2-second units
-        {"UTC0", utc(2026, 12, 31, 23, 59, 59), pk(2026, 12, 31, 23, 59, 58)},
-        {"EST5EDT", utc(2026, 3, 10, 12, 0, 6), pk(2026, 3, 10, 8, 0, 6)},   // EDT
-        {"EST5EDT", utc(2026, 1, 10, 12, 0, 6), pk(2026, 1, 10, 7, 0, 6)},   // EST
-        {"EST5EDT", utc(2026, 1, 1, 3, 0, 0), pk(2025, 12, 31, 22, 0, 0)},
-        {"UTC0", utc(1980, 1, 1, 0, 0, 0), pk(1980, 1, 1, 0, 0, 0)},
-        {"UTC0", utc(2107, 12, 31, 23, 59, 58), pk(2107, 12, 31, 23, 59, 58)},
+        {"UTC0", utc(2026, 3, 10, 12, 0, 6), pack(2026, 3, 10, 12, 0, 6)},
+        {"UTC0", utc(2026, 3, 10, 12, 0, 7), pack(2026, 3, 10, 12, 0, 6)},  // 2-second units
+        {"UTC0", utc(2026, 12, 31, 23, 59, 59), pack(2026, 12, 31, 23, 59, 58)},
+        {"EST5EDT", utc(2026, 3, 10, 12, 0, 6), pack(2026, 3, 10, 8, 0, 6)},   // EDT
+        {"EST5EDT", utc(2026, 1, 10, 12, 0, 6), pack(2026, 1, 10, 7, 0, 6)},   // EST
+        {"EST5EDT", utc(2026, 1, 1, 3, 0, 0), pack(2025, 12, 31, 22, 0, 0)},
+        {"UTC0", utc(1980, 1, 1, 0, 0, 0), pack(1980, 1, 1, 0, 0, 0)},
+        {"UTC0", utc(2107, 12, 31, 23, 59, 58), pack(2107, 12, 31, 23, 59, 58)},
         // FAT holds no other years.
-        {"UTC0", utc(1979, 12, 31, 23, 59, 58), pk(1980, 1, 1, 0, 0, 0)},
-        {"UTC0", utc(2108, 1, 1, 0, 0, 0), pk(2107, 12, 31, 23, 59, 58)},
+        {"UTC0", utc(1979, 12, 31, 23, 59, 58), pack(1980, 1, 1, 0, 0, 0)},
+        {"UTC0", utc(2108, 1, 1, 0, 0, 0), pack(2107, 12, 31, 23, 59, 58)},
     };
-    for (const Case &c : cases) {
+    for (const stamp_case &c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + std::to_string((long long)c.when));
         set_tz(c.tz);
         file("stamp.txt", "AKA 2:100/1\n", c.when);
@@ -196,7 +190,7 @@ TEST_F(Os2, TimeStampsAreLocalFatTimes)
     }
 }
 
-TEST_F(Os2, LookupFindsNormalAndReadOnlyFilesOnly)
+TEST_F(os2_services, lookup_finds_normal_and_read_only_files_only)
 {
     file("out/PLAIN.BSY", "", t0 + 2);
     file("out/RO.BSY", "", t0 + 4);
@@ -210,15 +204,15 @@ TEST_F(Os2, LookupFindsNormalAndReadOnlyFilesOnly)
     file("out/HIDARC.BSY");
     dos_attrib("out/HIDARC.BSY", "0x22");
     mkdir_p("out/DIR.BSY");
-    struct Case {
+    struct lookup_case {
         const char *path;
         int result;
         packed_time time;
     } cases[] = {
-        {"out\\PLAIN.BSY", found, pk(2026, 3, 10, 12, 0, 2)},
-        {"out/PLAIN.BSY", found, pk(2026, 3, 10, 12, 0, 2)},
-        {"out\\RO.BSY", found, pk(2026, 3, 10, 12, 0, 4)},
-        {"out\\ARC.BSY", found, pk(2026, 3, 10, 12, 0, 6)},
+        {"out\\PLAIN.BSY", found, pack(2026, 3, 10, 12, 0, 2)},
+        {"out/PLAIN.BSY", found, pack(2026, 3, 10, 12, 0, 2)},
+        {"out\\RO.BSY", found, pack(2026, 3, 10, 12, 0, 4)},
+        {"out\\ARC.BSY", found, pack(2026, 3, 10, 12, 0, 6)},
         {"out\\HID.BSY", not_found, 1},
         {"out\\SYS.BSY", not_found, 1},
         {"out\\HIDARC.BSY", not_found, 1},
@@ -228,7 +222,7 @@ TEST_F(Os2, LookupFindsNormalAndReadOnlyFilesOnly)
         {"out\\PLAIN.BSY\\", not_found, 1},
         {"out", not_found, 1},
     };
-    for (const Case &c : cases) {
+    for (const lookup_case &c : cases) {
         SCOPED_TRACE(c.path);
         packed_time t = 1;
         EXPECT_EQ(find_plain_file(c.path, &t), c.result);
@@ -237,7 +231,7 @@ TEST_F(Os2, LookupFindsNormalAndReadOnlyFilesOnly)
     EXPECT_EQ(standin_open_searches(), 0);
 }
 
-TEST_F(Os2, WildcardsMatchTheLastComponentInEitherCase)
+TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
 {
     file("w1/0064.BSY", "", t0 + 2);
     dos_attrib("w1/0064.BSY", "0x2");
@@ -247,8 +241,8 @@ TEST_F(Os2, WildcardsMatchTheLastComponentInEitherCase)
     file("w3/HID.BSY");
     dos_attrib("w3/HID.BSY", "0x2");
     mkdir_p("w3/DIR.BSY");
-    const packed_time w1 = pk(2026, 3, 10, 12, 0, 4), w2 = pk(2026, 3, 10, 12, 0, 6);
-    struct Case {
+    const packed_time w1 = pack(2026, 3, 10, 12, 0, 4), w2 = pack(2026, 3, 10, 12, 0, 6);
+    struct wildcard_case {
         const char *path;
         int result;
         packed_time time;
@@ -266,7 +260,7 @@ TEST_F(Os2, WildcardsMatchTheLastComponentInEitherCase)
         {"w*\\0066.BSY", not_found, 1},     // only in the last component
         {"nodir\\*", not_found, 1},
     };
-    for (const Case &c : cases) {
+    for (const wildcard_case &c : cases) {
         SCOPED_TRACE(c.path);
         packed_time t = 1;
         EXPECT_EQ(find_plain_file(c.path, &t), c.result);
@@ -275,7 +269,7 @@ TEST_F(Os2, WildcardsMatchTheLastComponentInEitherCase)
     EXPECT_EQ(standin_open_searches(), 0);
 }
 
-TEST_F(Os2, FileFoundCanBeDeletedAtOnce)
+TEST_F(os2_services, file_found_can_be_deleted_at_once)
 {
     file("out/006400C8.BSY");
     packed_time t;
@@ -286,7 +280,7 @@ TEST_F(Os2, FileFoundCanBeDeletedAtOnce)
     EXPECT_FALSE(exists("out/006400C8.BSY"));
 }
 
-TEST_F(Os2, DeleteRemovesExactlyTheNamedFile)
+TEST_F(os2_services, delete_removes_exactly_the_named_file)
 {
     file("out/PLAIN.BSY");
     file("out/HID.BSY");
@@ -295,7 +289,7 @@ TEST_F(Os2, DeleteRemovesExactlyTheNamedFile)
     chmod("out/RO.BSY", 0444);      // refused also when we run as root
     mkdir_p("out/DIR.BSY");
     file("out/WILD.BSY");
-    struct Case {
+    struct delete_case {
         const char *path;
         int code;
         const char *left;       // what must (still) exist afterwards, or gone
@@ -311,7 +305,7 @@ TEST_F(Os2, DeleteRemovesExactlyTheNamedFile)
         {"nodir\\NONE.BSY", 3, "nodir", false},
         {"out\\PLAIN.BSY", 2, "out/PLAIN.BSY", false},  // gone by now
     };
-    for (const Case &c : cases) {
+    for (const delete_case &c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(remove_file(c.path), c.code);
         EXPECT_EQ(exists(c.left), c.stays);
@@ -319,14 +313,14 @@ TEST_F(Os2, DeleteRemovesExactlyTheNamedFile)
     EXPECT_NE(remove_file("out\\RO.BSY"), 0);
 }
 
-TEST_F(Os2, StandardOutputIsADeviceOnlyWhenItIsOne)
+TEST_F(os2_services, standard_output_is_a_device_only_when_it_is_one)
 {
     fflush(stdout);
     int saved = dup(1);
     ASSERT_GE(saved, 0);
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
-    struct Case {
+    struct stdout_case {
         const char *what;
         int fd;
         bool device;
@@ -356,7 +350,7 @@ TEST_F(Os2, StandardOutputIsADeviceOnlyWhenItIsOne)
     close(fd);
 }
 
-TEST(Os2Module, NameNeedsRoomForItsNul)
+TEST(os2_module, name_needs_room_for_its_nul)
 {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);

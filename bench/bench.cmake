@@ -1,0 +1,43 @@
+# The helpers of scripts/bench, with UNFLAG_BENCH on: the baselines that do
+# nothing but look up and delete a list of paths with a system's own calls,
+# and peak_rss.  They go to bench/ in the build, where the script runs them.
+set(bench_out ${CMAKE_BINARY_DIR}/bench)
+
+add_executable(flags_posix ${CMAKE_CURRENT_LIST_DIR}/flags_posix.c)
+target_compile_options(flags_posix PRIVATE -O2 -Wall -Wextra)
+
+# The OS/2 system's own calls, on the very DOSCALLS stand-in of unflag2.
+add_executable(flags_os2 ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp
+  $<TARGET_OBJECTS:unflag_os2_standin>)
+target_include_directories(flags_os2 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(flags_os2 PRIVATE -O2 -Wall -Wextra)
+
+# Linked statically, so that it is small when it forks.
+add_executable(peak_rss ${CMAKE_CURRENT_LIST_DIR}/peak_rss.c)
+target_compile_options(peak_rss PRIVATE -O2 -Wall -Wextra)
+target_link_options(peak_rss PRIVATE -static)
+
+set_target_properties(flags_posix flags_os2 peak_rss PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
+set(bench_helpers flags_posix flags_os2 peak_rss)
+
+# Like UNFLAGN.EXE: its own entry point, KERNEL32 its only import.  It is
+# named UNFLAGN.EXE in a directory of its own, so that scripts/run windows
+# starts it exactly as it starts the program.
+find_program(UNFLAG_MINGW_CC i686-w64-mingw32-gcc)
+if(UNFLAG_MINGW_CC)
+  set(flags_win ${bench_out}/win/UNFLAGN.EXE)
+  add_custom_command(OUTPUT ${flags_win}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bench_out}/win
+    COMMAND ${UNFLAG_MINGW_CC} -Os -Wall -Wextra -ffreestanding -nostdlib -nostartfiles
+            -e _bench_start -Wl,--subsystem,console -o ${flags_win}
+            ${CMAKE_CURRENT_LIST_DIR}/flags_win.c -lkernel32
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/flags_win.c
+    COMMENT "Building the Windows baseline"
+    VERBATIM)
+  add_custom_target(flags_win DEPENDS ${flags_win})
+  list(APPEND bench_helpers flags_win)
+endif()
+
+add_custom_target(bench_helpers ALL)
+add_dependencies(bench_helpers ${bench_helpers})

@@ -1,0 +1,24 @@
+# The DOS program's system-level tests in DOSBox, built with the DOS
+# build's own steps (targets/dos.cmake).  Their objects go to a folder of
+# their own, so that no object is made by two targets.
+set(dos_test_dir ${CMAKE_BINARY_DIR}/tests/dos)
+
+# CRITTEST.COM runs the critical-error entry on frames built by hand,
+# linked with the services and the entry that UNFLAG.COM has.
+freestanding_objects(crit_objects ${dos_test_dir} ${dos_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/crit_test.S ${dos_src}/services.cpp
+    ${dos_src}/critical.S)
+dos_com(${dos_dir}/CRITTEST.COM ${crit_objects})
+
+# LOWMEM.COM runs UNFLAG.COM as a child in a memory block of a chosen
+# size, to test the start-up's refusal of less than 64 KB.
+freestanding_objects(lowmem_objects ${dos_test_dir} ${dos_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lowmem_test.S)
+dos_com(${dos_dir}/LOWMEM.COM ${lowmem_objects})
+
+add_custom_target(unflag_dos_tests ALL DEPENDS ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM)
+
+add_test(NAME dos_critical_entry
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})
+add_test(NAME dos_startup_low_memory
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/lowmem_test.sh ${CMAKE_BINARY_DIR})
