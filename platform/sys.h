@@ -1,8 +1,9 @@
 // What each system supplies below the common services.  One file per
 // system implements it (dos/, os2/, windows/); the common code in this
 // directory builds the services of platform.h on top.  find_plain_file,
-// remove_file, fail_critical_errors and system_dst_default of platform.h
-// have no common part: each system implements them directly.
+// remove_file, name_extension_limit, fail_critical_errors and
+// system_dst_default of platform.h have no common part: each system
+// implements them directly.
 #ifndef UNFLAG_SYS_H
 #define UNFLAG_SYS_H
 

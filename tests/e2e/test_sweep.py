@@ -2,7 +2,7 @@
 
 import calendar
 
-from harness import BITS, T0, TARGET, Case, kept, local_epoch, offset_now, only, windows_epoch
+from harness import BITS, T0, TARGET, Case, Tree, kept, local_epoch, offset_now, only, windows_epoch
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -69,17 +69,45 @@ class Layout(Case):
         flags = ["OUTBOUND/006400C8.BSY", "OUTBOUND/006400C8.PNT/00000003.CSY",
                  "OUTBOUND.001/00FA0001.BSY", "OUTBOUND.001/00FA0001.PNT/00000007.BSY",
                  "OUTBOUND.1000/00010001.CSY"]
+        status, text = 0, ""
         if TARGET == "dos":
             flags.pop()             # no four-character extension on DOS
+            status, text = 2, ("Path of .BSY flag for 4096:1/1.0 too long!\n"
+                               "Path of .CSY flag for 4096:1/1.0 too long!\n")
         for f in flags:
             self.t.file(f)
         keep = ["OUTBOUND/006400C8.OUT", "OUTBOUND/006400C9.BSY",
                 "OUTBOUND/006400C8.PNT/00000004.BSY", "OUTBOUND.003/00FA0001.BSY"]
         for f in keep:
             self.t.file(f)
-        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.expect([SESSION, "2", "OUTBOUND"], status, text)
         left = [f for f in self.t.files() if not f.endswith("/")]
         self.assertEqual(sorted(left), sorted(keep + ["LINE1/BUSY.1"]))
+
+    def test_zone_directories_that_dos_cannot_name(self):
+        # DOS would cut OUT.1000 to OUT.100 (zone 256) and OUT.FFFF, zone -1
+        # at 16 bits, to OUT.FFF (zone 4095): those flags are another
+        # address's.  The 32-bit systems look in OUT.1000 and OUT.FFFFFFFF.
+        for zone, beside, shown, full in (("4096", "OUT.100", "4096", "OUT.1000"),
+                                          ("-1", "OUT.FFF", "-1", "OUT.FFFFFFFF")):
+            with self.subTest(zone=zone):
+                self.t.close()
+                self.t = Tree()
+                self.t.file("BUSY.1", "AKA %s:1/1\r\n" % zone)
+                for ext in (".BSY", ".CSY"):
+                    self.t.file(beside + "/00010001" + ext)
+                before = self.t.files()
+                if TARGET == "dos":
+                    self.expect(["BUSY.1", "2", "OUT"], 2,
+                                "Path of .BSY flag for %s:1/1.0 too long!\n"
+                                "Path of .CSY flag for %s:1/1.0 too long!\n" % (shown, shown))
+                    self.assertEqual(self.t.files(), before)
+                else:
+                    self.expect(["BUSY.1", "2", "OUT"], 0, "")
+                    self.assertEqual(self.t.files(), before)
+                    self.t.file(full + "/00010001.BSY")
+                    self.expect(["BUSY.1", "2", "OUT"], 0, "")
+                    self.assertEqual(self.t.files(), before + [full + "/"])
 
     def test_numbers_at_the_width_of_the_target(self):
         # 40000 is 9C40 either way; DOS prints it as a 16-bit signed number.
