@@ -43,15 +43,19 @@ T0 = calendar.timegm((2026, 3, 10, 12, 0, 0))
 
 @contextlib.contextmanager
 def zone(tz):
-    """This process's local time is that of zone tz for the block."""
+    """This process's local time is that of zone tz for the block (the
+    machine's own zone when tz is None)."""
     old = os.environ.get("TZ")
-    os.environ["TZ"] = tz
+    if tz is None:
+        os.environ.pop("TZ", None)
+    else:
+        os.environ["TZ"] = tz
     time.tzset()
     try:
         yield
     finally:
         if old is None:
-            del os.environ["TZ"]
+            os.environ.pop("TZ", None)
         else:
             os.environ["TZ"] = old
         time.tzset()
@@ -123,13 +127,19 @@ class Tree:
             out.append(rel + "/" if p.is_dir() else rel)
         return out
 
-    def run(self, *args, tz="UTC", extra_env=None):
-        """Runs the program; gives (status, stdout bytes)."""
+    def run(self, *args, tz="UTC", extra_env=None, system_env=None):
+        """Runs the program; gives (status, stdout bytes).  system_env holds
+        variables of the program's own environment: on DOS they are set
+        at the DOS prompt, elsewhere they are the process's."""
         env = dict(os.environ, **(extra_env or {}))
         if tz is None:
             env.pop("TZ", None)
         else:
             env["TZ"] = tz
+        if system_env and TARGET == "dos":
+            env["UNFLAG_DOS_SET"] = " ".join("%s=%s" % kv for kv in system_env.items())
+        elif system_env:
+            env.update(system_env)
         p = subprocess.run([str(RUN), TARGET, *args], cwd=self.root, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=300)

@@ -2,7 +2,7 @@
 
 import calendar
 
-from harness import BITS, T0, TARGET, Case, Tree, kept, local_epoch, offset_now, only, windows_epoch
+from harness import BANNER, BITS, T0, TARGET, Case, Tree, kept, local_epoch, offset_now, only, windows_epoch
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -172,18 +172,54 @@ class Refusals(Case):
 class DaylightSaving(Case):
     """Stamps around the change of the clocks: TZ selects the rule."""
 
-    def pair(self, tz, session, flag):
+    def pair(self, tz, session, flag, system_env=None):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=local_epoch(tz, *session))
         self.t.file(NODE + ".BSY", when=local_epoch(tz, *flag))
-        return self.t.run(SESSION, "2", "OUTBOUND", tz=tz)
+        return self.t.run(SESSION, "2", "OUTBOUND", tz=tz, system_env=system_env)
 
     @only("dos", "os2")
     def test_april_changeover(self):
+        # The pair is 2 seconds apart with daylight saving and 3602 without:
+        # removed when the switch is on, kept when it is off.  A TZ that is
+        # not well formed, and no TZ, leave the switch on.
         s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
-        status, _ = self.pair("EST5EDT", s, f)
-        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
-        status, _ = self.pair("EST5", s, f)
+        on, off = (0, False), (1, True)
+        cases = [
+            ("EST5EDT", on), ("EST5", off), ("AST4", off), ("ZST5", off), ("zst5", off),
+            ("JST-9", off), ("EST5adt", on), ("EST5E[T", off), ("EST5E{T", off),
+            ("UTC:", on), ("-ST5", on), (None, on),
+        ]
+        for tz, want in cases:
+            with self.subTest(tz=tz):
+                status, out = self.pair(tz, s, f)
+                self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), want)
+                self.assertEqual(out, BANNER + (kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")
+                                                .replace("\n", "\r\n").encode()
+                                                if want == off else b""))
+
+    @only("dos", "os2")
+    def test_tz_is_found_by_its_whole_name(self):
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        for name in ("XZ", "T", "TZZ"):
+            with self.subTest(name=name):
+                status, _ = self.pair(None, s, f, system_env={name: "EST5"})
+                self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
+        status, _ = self.pair(None, s, f, system_env={"TZ": "EST5"})
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+
+    @only("dos", "os2")
+    def test_calendar(self):
+        cases = [
+            # a leap day counts: 2 seconds apart
+            ("UTC0", (2024, 3, 1, 0, 0, 0), (2024, 2, 29, 23, 59, 58)),
+            # the first Sunday of April 2018 is the 1st
+            ("EST5EDT", (2018, 4, 1, 1, 59, 58), (2018, 4, 1, 3, 0, 0)),
+        ]
+        for tz, s, f in cases:
+            with self.subTest(tz=tz, session=s):
+                status, out = self.pair(tz, s, f)
+                self.assertEqual((status, out, self.t.path(NODE + ".BSY").exists()),
+                                 (0, BANNER, False))
 
     @only("dos", "os2")
     def test_october_changeover(self):
