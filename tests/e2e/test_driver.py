@@ -56,6 +56,27 @@ class OpenSessionFlag(Case):
         self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
 
 
+class Output(Case):
+    def test_output_one_byte_past_whole_blocks(self):
+        # Standard output is a file: 512-byte blocks, the rest at the end.
+        # Each malformed address prints its text and 30 bytes around it.
+        for total in (513, 1025, 1537):
+            with self.subTest(total=total):
+                rest = total - len(BANNER)
+                n = (rest + 229) // 230
+                sizes = [(rest - 30 * n) // n] * n
+                sizes[0] += rest - 30 * n - sum(sizes)
+                lines = b"".join(b"AKA " + bytes([65 + i]) * k + b"\r\n"
+                                 for i, k in enumerate(sizes))
+                text = "".join("Address %s has illegal format.\n" % (chr(65 + i) * k)
+                               for i, k in enumerate(sizes))
+                self.t.file("LINE1/BUSY.1", lines)
+                status, out = self.t.run(SESSION, "2", "OUTBOUND")
+                self.assertEqual(len(out), total)
+                self.assertEqual(out, BANNER + text.replace("\n", "\r\n").encode())
+                self.assertEqual(status, 3)
+
+
 class SessionFile(Case):
     """What the driver takes from the session flag file."""
 
@@ -113,6 +134,15 @@ class SessionFile(Case):
         first = b"Remark".ljust(257, b"x")
         self.run_session(first + b" AKA 2:100/200\n", 0, b"")
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_last_byte_behind_the_first_block(self):
+        # 513 bytes: the first read takes 512, the second the address's last
+        # digit.  2:100/20 would be the address without it.
+        data = b"Remark".ljust(499, b"x") + b"\nAKA 2:100/200"
+        self.assertEqual(len(data), 513)
+        self.run_session(data, 0, b"", flags=(BSY, CSY, "OUTBOUND/00640014.BSY"))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/00640014.BSY"])
 
     def test_nul_ends_the_text_of_a_line(self):
         self.run_session(b"AKA 2:100/200\x00 trailing words\nAKA 2:100/\x00201\n", 0, b"",
