@@ -145,6 +145,7 @@ class Tree:
                            timeout=300)
         if p.returncode == 125:
             raise AssertionError("runner failed: " + p.stderr.decode(errors="replace"))
+        self.last_stderr = p.stderr
         return p.returncode, p.stdout
 
 
