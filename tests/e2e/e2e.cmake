@@ -9,6 +9,19 @@ add_test(NAME e2e_windows_prefix
 set_tests_properties(e2e_windows_prefix PROPERTIES
   ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
 
+# HOLDOPEN.EXE holds a file open for writing while UNFLAGN.EXE runs.
+if(UNFLAG_MINGW_CXX)
+  set(holdopen_exe ${CMAKE_BINARY_DIR}/HOLDOPEN.EXE)
+  add_custom_command(OUTPUT ${holdopen_exe}
+    COMMAND ${UNFLAG_MINGW_CXX} -x c -Os -Wall -Wextra -ffreestanding -nostdlib
+            -nostartfiles -e _hold_start -Wl,--subsystem,console
+            ${CMAKE_CURRENT_LIST_DIR}/hold_open.c -lkernel32 -o ${holdopen_exe}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/hold_open.c
+    COMMENT "Building HOLDOPEN.EXE"
+    VERBATIM)
+  add_custom_target(holdopen ALL DEPENDS ${holdopen_exe})
+endif()
+
 foreach(target dos os2 windows)
   foreach(module ${UNFLAG_E2E_MODULES})
     string(REPLACE ".py" "" name ${module})

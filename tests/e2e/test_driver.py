@@ -77,6 +77,50 @@ class Output(Case):
                 self.assertEqual(status, 3)
 
 
+class SharedSessionFlag(Case):
+    """The mailer line may still hold its session flag file open, and the
+    file may be read-only: it is read all the same."""
+
+    def setUp(self):
+        super().setUp()
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(BSY)
+
+    def sweep(self):
+        self.expect([SESSION, "2", "OUTBOUND"], 0, b"")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    @only("windows")
+    def test_read_only_session_flag(self):
+        self.t.path("LINE1/BUSY.1").chmod(0o444)
+        self.sweep()
+
+    @only("windows")
+    def test_session_flag_held_open_for_writing(self):
+        import os
+        import subprocess
+        import time
+        from harness import RUN
+        marker = self.t.path("HELD")
+        holder = subprocess.Popen(
+            [str(RUN), "windows", SESSION, "HELD"], cwd=self.t.root,
+            env=dict(os.environ, UNFLAG_WINDOWS_PROGRAM="HOLDOPEN.EXE"),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(1200):
+                if marker.exists() or holder.poll() is not None:
+                    break
+                time.sleep(0.05)
+            self.assertTrue(marker.exists(), "HOLDOPEN.EXE did not open the file")
+            status, out = self.t.run(SESSION, "2", "OUTBOUND")
+        finally:
+            if marker.exists():
+                marker.unlink()
+            self.assertEqual(holder.wait(timeout=120), 0)
+        self.assertEqual((status, out), (0, BANNER))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+
 class SessionFile(Case):
     """What the driver takes from the session flag file."""
 
