@@ -1,6 +1,6 @@
 """The run driver and the session flag file, on the real program."""
 
-from harness import BANNER, BITS, T0, TARGET, USAGE, Case, only
+from harness import BANNER, BITS, T0, TARGET, USAGE, Case, kept, only
 
 SESSION = "LINE1\\BUSY.1"
 BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
@@ -187,6 +187,24 @@ class SessionFile(Case):
         self.run_session(data, 0, b"", flags=(BSY, CSY, "OUTBOUND/00640014.BSY"))
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/00640014.BSY"])
+
+    @only("os2")
+    def test_read_error_amid_an_address_ends_the_run(self):
+        # The stand-in's reads fail from byte 512 on, which falls behind
+        # "AKA 2:100/2" of the line "AKA 2:100/20": that piece is not handled,
+        # nothing is reported, and the status is that of the lines before.
+        first = b"AKA 2:100/1\r\n"
+        data = first + b" " * (512 - len(first) - 13) + b"\r\nAKA 2:100/20\r\nAKA 2:100/3\r\n"
+        self.assertEqual(data[500:512], b"\nAKA 2:100/2")
+        self.t.file("LINE1/BUSY.1", data)
+        for f in ("00640001.BSY", "00640002.BSY", "00640014.BSY", "00640003.BSY"):
+            self.t.file("OUTBOUND/" + f)
+        self.t.file("OUTBOUND/00640001.CSY", when=T0 + 60)
+        self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\00640001.CSY", "2:100/1.0"),
+                    extra_env={"STANDIN_READ_FAILS_AT": "512"})
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/00640001.CSY", "OUTBOUND/00640002.BSY",
+                                          "OUTBOUND/00640003.BSY", "OUTBOUND/00640014.BSY"])
 
     def test_nul_ends_the_text_of_a_line(self):
         self.run_session(b"AKA 2:100/200\x00 trailing words\nAKA 2:100/\x00201\n", 0, b"",

@@ -109,6 +109,17 @@ class Layout(Case):
                     self.expect(["BUSY.1", "2", "OUT"], 0, "")
                     self.assertEqual(self.t.files(), before + [full + "/"])
 
+    def test_names_in_any_case(self):
+        # The systems' file systems find a name in any case of its letters,
+        # the session flag file's and the outbound's as well as the flags'.
+        self.t.file("line1/Busy.1", "AKA 2:100/200\nAKA 1:250/1\n")
+        for f in ("outbound/006400c8.bsy", "outbound/006400C8.Csy", "Outbound.001/00fa0001.bsy"):
+            self.t.file(f)
+        self.t.file("outbound/006400c9.bsy")
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["Outbound.001/", "line1/", "line1/Busy.1", "outbound/",
+                                          "outbound/006400c9.bsy"])
+
     def test_numbers_at_the_width_of_the_target(self):
         # 40000 is 9C40 either way; DOS prints it as a 16-bit signed number.
         # Net 70000 needs five digits on the 32-bit targets and is 4464 on DOS.
