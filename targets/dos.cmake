@@ -78,6 +78,13 @@ dos_object(${CMAKE_SOURCE_DIR}/targets/dos/lowmem_test.S lowmem_objects)
 dos_com(${dos_dir}/LOWMEM.COM ${lowmem_objects})
 add_custom_target(unflag_dos_lowmem ALL DEPENDS ${dos_dir}/LOWMEM.COM)
 
+# dos/ATTRTEST.COM runs UNFLAG.COM as a child and counts the calls that
+# would set a file's attributes.
+set(attr_objects)
+dos_object(${CMAKE_SOURCE_DIR}/targets/dos/attr_test.S attr_objects)
+dos_com(${dos_dir}/ATTRTEST.COM ${attr_objects})
+add_custom_target(unflag_dos_attrtest ALL DEPENDS ${dos_dir}/ATTRTEST.COM)
+
 if(BUILD_TESTING)
   add_test(NAME dos_startup_low_memory
     COMMAND sh ${CMAKE_SOURCE_DIR}/targets/dos/lowmem_test.sh ${CMAKE_BINARY_DIR})

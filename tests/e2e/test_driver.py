@@ -77,6 +77,22 @@ class Output(Case):
                 self.assertEqual(status, 3)
 
 
+class SessionFlagAttributes(Case):
+    @only("dos")
+    def test_dos_run_sets_no_attributes(self):
+        # DOSBox keeps no attributes, so ATTRTEST.COM runs the program as
+        # its child and counts the calls that would set them (AX=4301h).
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
+        self.t.file(BSY)
+        self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 60)
+        self.expect(["D:\\UNFLAG.COM", SESSION, "2", "OUTBOUND"], 0,
+                    kept("OUTBOUND\\006400C9.BSY", "2:100/201.0") +
+                    "set attributes 0000\nchild status 0001\n",
+                    extra_env={"UNFLAG_DOS_PROGRAM": "dos/ATTRTEST.COM"})
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C9.BSY"])
+
+
 class SharedSessionFlag(Case):
     """The mailer line may still hold its session flag file open, and the
     file may be read-only: it is read all the same."""
@@ -156,12 +172,14 @@ class SessionFile(Case):
                 b"AKA 2:100/200 2:100/201\n"
                 b"aka 2:100/200@fidonet\n"
                 b"  AKA   2:100/200.1   x   \n"
+                b"AKA 2:\x0e100/200\n"
                 b"AKA 2:100/200\n")
         self.run_session(data, 3,
                          "Address  has illegal format.\n"
                          "Address 2:100/200 2:100/201 has illegal format.\n"
                          "Address 2:100/200@fidonet has illegal format.\n"
-                         "Address 2:100/200.1   x has illegal format.\n")
+                         "Address 2:100/200.1   x has illegal format.\n"
+                         "Address 2:\x0e100/200 has illegal format.\n")
         # The well-formed last line was still handled.
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
 
