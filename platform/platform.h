@@ -38,6 +38,9 @@ enum { found = 0, found_untimed = 1, not_found = -1 };
 int find_plain_file(const char *path, packed_time *t);
 // 0 when the one named file was deleted, non-zero otherwise.
 int remove_file(const char *path);
+// The most characters that the extension of a file or directory name may
+// have: 3 where names are 8.3 (DOS), 0 where the system sets no such limit.
+tint name_extension_limit();
 // DOS: critical device errors fail the call that met them from now on.
 // Does nothing on the other systems, which keep their own handling.
 void fail_critical_errors();

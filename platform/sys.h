@@ -1,8 +1,9 @@
 // What each system supplies below the common services.  One file per
 // system implements it, <system>/services.cpp; the common code in this
 // directory builds the services of platform.h on top.  find_plain_file,
-// remove_file, fail_critical_errors, env_value and system_dst_default of
-// platform.h have no common part: each system implements them directly.
+// remove_file, name_extension_limit, fail_critical_errors, env_value and
+// system_dst_default of platform.h have no common part: each system
+// implements them directly.
 #ifndef UNFLAG_SYS_H
 #define UNFLAG_SYS_H
 

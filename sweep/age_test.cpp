@@ -122,8 +122,9 @@ tint check_busy_flag(const fido_address *a, tint defzone,
     char path[flag_path_size];
     size_t n = (size_t)make_flag_path(path, a, defzone, binkoutbound);
     size_t e = text_length(ext);
-    if (n + e >= sizeof path) {
-        // Never looked up or deleted under a shortened name.
+    if (n + e >= sizeof path || !flag_path_has_names(a, defzone)) {
+        // Never looked up or deleted under a shortened name: the system
+        // would cut it to the name of another file, or another zone's.
         print(MSG_PATH_TOO_LONG, ext, a->zone, a->net, a->node, a->point);
         return r_not_deleted;
     }

@@ -34,6 +34,10 @@ tint parse_address(const char *text, fido_address *a);
 enum { flag_path_size = 256 };
 tint make_flag_path(char *buf, const fido_address *a, tint defzone,
                     const char *binkoutbound);
+// Whether the system can name the zone's directory that make_flag_path
+// builds for a: false when its extension (the zone in hexadecimal) is
+// longer than the system's names allow, as 1000 or FFFF are on DOS.
+bool flag_path_has_names(const fido_address *a, tint defzone);
 
 // age test and removal; session is nullptr when its time is unknown
 tint check_busy_flag(const fido_address *a, tint defzone,

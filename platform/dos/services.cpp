@@ -128,6 +128,12 @@ int remove_file(const char *path)
     return dos_call(&r) ? dos_error(r.ax) : 0;
 }
 
+// DOS names are 8.3.
+tint name_extension_limit()
+{
+    return 3;
+}
+
 bool sys_long_open_codes()
 {
     return false;

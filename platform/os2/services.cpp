@@ -90,6 +90,12 @@ int remove_file(const char *path)
     return (int)DosDelete(path);
 }
 
+// HPFS names have no extension of a fixed size.
+tint name_extension_limit()
+{
+    return 0;
+}
+
 bool sys_long_open_codes()
 {
     return true;

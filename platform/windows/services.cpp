@@ -92,6 +92,12 @@ int remove_file(const char *path)
     return DeleteFileA(path) ? 0 : 1;
 }
 
+// Long names: no extension of a fixed size.
+tint name_extension_limit()
+{
+    return 0;
+}
+
 bool sys_long_open_codes()
 {
     return true;

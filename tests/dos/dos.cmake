@@ -16,7 +16,14 @@ freestanding_objects(lowmem_objects ${dos_test_dir} ${dos_compile}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lowmem_test.S)
 dos_com(${dos_dir}/LOWMEM.COM ${lowmem_objects})
 
-add_custom_target(unflag_dos_tests ALL DEPENDS ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM)
+# ATTRTEST.COM runs UNFLAG.COM as a child and counts the calls that would
+# set a file's attributes.
+freestanding_objects(attr_objects ${dos_test_dir} ${dos_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/attr_test.S)
+dos_com(${dos_dir}/ATTRTEST.COM ${attr_objects})
+
+add_custom_target(unflag_dos_tests ALL
+  DEPENDS ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM ${dos_dir}/ATTRTEST.COM)
 
 add_test(NAME dos_critical_entry
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})

@@ -39,6 +39,8 @@ NOT_UNDER_2INE = {
         "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
     "test_hardening.Races.test_flag_that_vanishes_after_the_lookup":
         "the flag is removed between lookup and deletion by a hook of the stand-in's DosFindFirst",
+    "test_driver.SessionFile.test_read_error_amid_an_address_ends_the_run":
+        "the read is made to fail by a switch of the stand-in's DosRead",
 }
 
 BANNER = (NAME + " - kill busy flags after crash. Version 1.0, public domain.\r\n\r\n").encode()
@@ -65,15 +67,19 @@ T0 = calendar.timegm((2026, 3, 10, 12, 0, 0))
 
 @contextlib.contextmanager
 def zone(tz):
-    """This process's local time is that of zone tz for the block."""
+    """This process's local time is that of zone tz for the block (the
+    machine's own zone when tz is None)."""
     old = os.environ.get("TZ")
-    os.environ["TZ"] = tz
+    if tz is None:
+        os.environ.pop("TZ", None)
+    else:
+        os.environ["TZ"] = tz
     time.tzset()
     try:
         yield
     finally:
         if old is None:
-            del os.environ["TZ"]
+            os.environ.pop("TZ", None)
         else:
             os.environ["TZ"] = old
         time.tzset()
@@ -145,18 +151,25 @@ class Tree:
             out.append(rel + "/" if p.is_dir() else rel)
         return out
 
-    def run(self, *args, tz="UTC", extra_env=None):
-        """Runs the program; gives (status, stdout bytes)."""
+    def run(self, *args, tz="UTC", extra_env=None, system_env=None):
+        """Runs the program; gives (status, stdout bytes).  system_env holds
+        variables of the program's own environment: on DOS they are set
+        at the DOS prompt, elsewhere they are the process's."""
         env = dict(os.environ, **(extra_env or {}))
         if tz is None:
             env.pop("TZ", None)
         else:
             env["TZ"] = tz
+        if system_env and TARGET == "dos":
+            env["UNFLAG_DOS_SET"] = " ".join("%s=%s" % kv for kv in system_env.items())
+        elif system_env:
+            env.update(system_env)
         p = subprocess.run([str(RUN), TARGET, *args], cwd=self.root, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=300)
         if p.returncode == 125:
             raise AssertionError("runner failed: " + p.stderr.decode(errors="replace"))
+        self.last_stderr = p.stderr
         return p.returncode, p.stdout
 
 

@@ -1,6 +1,6 @@
 """The run driver and the session flag file, on the real program."""
 
-from harness import BANNER, BITS, T0, TARGET, USAGE, Case, only
+from harness import BANNER, BITS, T0, TARGET, USAGE, Case, kept, only
 
 SESSION = "LINE1\\BUSY.1"
 BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
@@ -56,6 +56,87 @@ class OpenSessionFlag(Case):
         self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
 
 
+class Output(Case):
+    def test_output_one_byte_past_whole_blocks(self):
+        # Standard output is a file: 512-byte blocks, the rest at the end.
+        # Each malformed address prints its text and 30 bytes around it.
+        for total in (513, 1025, 1537):
+            with self.subTest(total=total):
+                rest = total - len(BANNER)
+                n = (rest + 229) // 230
+                sizes = [(rest - 30 * n) // n] * n
+                sizes[0] += rest - 30 * n - sum(sizes)
+                lines = b"".join(b"AKA " + bytes([65 + i]) * k + b"\r\n"
+                                 for i, k in enumerate(sizes))
+                text = "".join("Address %s has illegal format.\n" % (chr(65 + i) * k)
+                               for i, k in enumerate(sizes))
+                self.t.file("LINE1/BUSY.1", lines)
+                status, out = self.t.run(SESSION, "2", "OUTBOUND")
+                self.assertEqual(len(out), total)
+                self.assertEqual(out, BANNER + text.replace("\n", "\r\n").encode())
+                self.assertEqual(status, 3)
+
+
+class SessionFlagAttributes(Case):
+    @only("dos")
+    def test_dos_run_sets_no_attributes(self):
+        # DOSBox keeps no attributes, so ATTRTEST.COM runs the program as
+        # its child and counts the calls that would set them (AX=4301h).
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
+        self.t.file(BSY)
+        self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 60)
+        self.expect(["D:\\UNFLAG.COM", SESSION, "2", "OUTBOUND"], 0,
+                    kept("OUTBOUND\\006400C9.BSY", "2:100/201.0") +
+                    "set attributes 0000\nchild status 0001\n",
+                    extra_env={"UNFLAG_DOS_PROGRAM": "dos/ATTRTEST.COM"})
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/006400C9.BSY"])
+
+
+class SharedSessionFlag(Case):
+    """The mailer line may still hold its session flag file open, and the
+    file may be read-only: it is read all the same."""
+
+    def setUp(self):
+        super().setUp()
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(BSY)
+
+    def sweep(self):
+        self.expect([SESSION, "2", "OUTBOUND"], 0, b"")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    @only("windows")
+    def test_read_only_session_flag(self):
+        self.t.path("LINE1/BUSY.1").chmod(0o444)
+        self.sweep()
+
+    @only("windows")
+    def test_session_flag_held_open_for_writing(self):
+        import os
+        import subprocess
+        import time
+        from harness import RUN
+        marker = self.t.path("HELD")
+        holder = subprocess.Popen(
+            [str(RUN), "windows", SESSION, "HELD"], cwd=self.t.root,
+            env=dict(os.environ, UNFLAG_WINDOWS_PROGRAM="HOLDOPEN.EXE"),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(1200):
+                if marker.exists() or holder.poll() is not None:
+                    break
+                time.sleep(0.05)
+            self.assertTrue(marker.exists(), "HOLDOPEN.EXE did not open the file")
+            status, out = self.t.run(SESSION, "2", "OUTBOUND")
+        finally:
+            if marker.exists():
+                marker.unlink()
+            self.assertEqual(holder.wait(timeout=120), 0)
+        self.assertEqual((status, out), (0, BANNER))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+
 class SessionFile(Case):
     """What the driver takes from the session flag file."""
 
@@ -91,12 +172,14 @@ class SessionFile(Case):
                 b"AKA 2:100/200 2:100/201\n"
                 b"aka 2:100/200@fidonet\n"
                 b"  AKA   2:100/200.1   x   \n"
+                b"AKA 2:\x0e100/200\n"
                 b"AKA 2:100/200\n")
         self.run_session(data, 3,
                          "Address  has illegal format.\n"
                          "Address 2:100/200 2:100/201 has illegal format.\n"
                          "Address 2:100/200@fidonet has illegal format.\n"
-                         "Address 2:100/200.1   x has illegal format.\n")
+                         "Address 2:100/200.1   x has illegal format.\n"
+                         "Address 2:\x0e100/200 has illegal format.\n")
         # The well-formed last line was still handled.
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
 
@@ -113,6 +196,33 @@ class SessionFile(Case):
         first = b"Remark".ljust(257, b"x")
         self.run_session(first + b" AKA 2:100/200\n", 0, b"")
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    def test_last_byte_behind_the_first_block(self):
+        # 513 bytes: the first read takes 512, the second the address's last
+        # digit.  2:100/20 would be the address without it.
+        data = b"Remark".ljust(499, b"x") + b"\nAKA 2:100/200"
+        self.assertEqual(len(data), 513)
+        self.run_session(data, 0, b"", flags=(BSY, CSY, "OUTBOUND/00640014.BSY"))
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/00640014.BSY"])
+
+    @only("os2")
+    def test_read_error_amid_an_address_ends_the_run(self):
+        # The stand-in's reads fail from byte 512 on, which falls behind
+        # "AKA 2:100/2" of the line "AKA 2:100/20": that piece is not handled,
+        # nothing is reported, and the status is that of the lines before.
+        first = b"AKA 2:100/1\r\n"
+        data = first + b" " * (512 - len(first) - 13) + b"\r\nAKA 2:100/20\r\nAKA 2:100/3\r\n"
+        self.assertEqual(data[500:512], b"\nAKA 2:100/2")
+        self.t.file("LINE1/BUSY.1", data)
+        for f in ("00640001.BSY", "00640002.BSY", "00640014.BSY", "00640003.BSY"):
+            self.t.file("OUTBOUND/" + f)
+        self.t.file("OUTBOUND/00640001.CSY", when=T0 + 60)
+        self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\00640001.CSY", "2:100/1.0"),
+                    extra_env={"STANDIN_READ_FAILS_AT": "512"})
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                          "OUTBOUND/00640001.CSY", "OUTBOUND/00640002.BSY",
+                                          "OUTBOUND/00640003.BSY", "OUTBOUND/00640014.BSY"])
 
     def test_nul_ends_the_text_of_a_line(self):
         self.run_session(b"AKA 2:100/200\x00 trailing words\nAKA 2:100/\x00201\n", 0, b"",

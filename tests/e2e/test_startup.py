@@ -1,6 +1,6 @@
 """How each program cuts its command line, and what reaches the caller."""
 
-from harness import ROOT, T0, TARGET, USAGE, Case, kept, only
+from harness import BANNER, ROOT, T0, TARGET, USAGE, Case, kept, only
 
 NODE = "OUTBOUND/006400C8"
 
@@ -67,6 +67,21 @@ class CommandLine(Case):
         self.expect(["LINE1\\BUSY.1", "2", '"OUTBOUND"', "-1"], 0, "")
         self.assertEqual(self.flags_left(), [])
 
+    def test_escaped_quote_before_a_quoted_word(self):
+        # \" is a quote character.  DOS ends an argument at the quote that
+        # follows it: ", S, 2 and OUT, so the zone is S.  OS/2 and Windows
+        # join the quoted S to it: "S, 2 and OUT, and "S names no file.
+        self.t.file(NODE + ".BSY")
+        if TARGET == "dos":
+            self.expect(['\\""S"', "2", "OUT"], 5, b"Illegal default zone.")
+        else:
+            self.expect(['\\""S"', "2", "OUT"], 4, b"")
+        self.assertEqual(self.flags_left(), [NODE + ".BSY"])
+
+    @only("os2")
+    def test_eleven_thousand_words(self):
+        self.expect(["a"] * 11000, 6, USAGE)
+
     def test_wildcards_are_not_expanded(self):
         self.t.file(NODE + ".BSY")
         self.expect(["LINE1\\BUSY.*", "2", "OUTBOUND"], 4, b"")
@@ -100,6 +115,34 @@ class ExitStatus(Case):
 
 
 class ProgramPath(Case):
+    @only("windows")
+    def test_program_path_of_260_characters_or_more(self):
+        # The path of the program takes 259 characters at most, as
+        # GetModuleFileNameA gives it (Z: and the path below /).
+        import os
+        import shutil
+        import tempfile
+        build = os.environ.get("UNFLAG_BUILD", str(ROOT / "build"))
+        top = tempfile.mkdtemp(prefix="unflag-path-")
+        self.addCleanup(shutil.rmtree, top, True)
+        for length, status in ((259, 6), (260, 1), (300, 1)):
+            with self.subTest(length=length):
+                d = os.path.join(top, str(length))
+                while len("Z:" + d + "/UNFLAGN.EXE") < length:
+                    d = os.path.join(d, "x" * min(100, length - len("Z:" + d + "//UNFLAGN.EXE")))
+                os.makedirs(d)
+                shutil.copy(os.path.join(build, "UNFLAGN.EXE"), d)
+                self.assertEqual(len("Z:" + d + "/UNFLAGN.EXE"), length)
+                got, out = self.t.run(extra_env={"UNFLAG_BUILD": d, "UNFLAG_WINE_DIRECT": "1"})
+                self.assertEqual(got, status)
+                if status == 1:
+                    self.assertEqual(out, b"")
+                    self.assertEqual(self.t.last_stderr,
+                                     b"\r\nNo space for command line argument\r\n")
+                else:
+                    self.assertEqual(out, BANNER + USAGE)
+                    self.assertEqual(self.t.last_stderr, b"")
+
     @only("windows")
     def test_quoted_program_path_with_spaces(self):
         import os

@@ -2,7 +2,7 @@
 
 import calendar
 
-from harness import BITS, T0, TARGET, Case, kept, local_epoch, offset_now, only, windows_epoch
+from harness import BANNER, BITS, T0, TARGET, Case, Tree, kept, local_epoch, offset_now, only, windows_epoch
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -69,17 +69,56 @@ class Layout(Case):
         flags = ["OUTBOUND/006400C8.BSY", "OUTBOUND/006400C8.PNT/00000003.CSY",
                  "OUTBOUND.001/00FA0001.BSY", "OUTBOUND.001/00FA0001.PNT/00000007.BSY",
                  "OUTBOUND.1000/00010001.CSY"]
+        status, text = 0, ""
         if TARGET == "dos":
             flags.pop()             # no four-character extension on DOS
+            status, text = 2, ("Path of .BSY flag for 4096:1/1.0 too long!\n"
+                               "Path of .CSY flag for 4096:1/1.0 too long!\n")
         for f in flags:
             self.t.file(f)
         keep = ["OUTBOUND/006400C8.OUT", "OUTBOUND/006400C9.BSY",
                 "OUTBOUND/006400C8.PNT/00000004.BSY", "OUTBOUND.003/00FA0001.BSY"]
         for f in keep:
             self.t.file(f)
-        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.expect([SESSION, "2", "OUTBOUND"], status, text)
         left = [f for f in self.t.files() if not f.endswith("/")]
         self.assertEqual(sorted(left), sorted(keep + ["LINE1/BUSY.1"]))
+
+    def test_zone_directories_that_dos_cannot_name(self):
+        # DOS would cut OUT.1000 to OUT.100 (zone 256) and OUT.FFFF, zone -1
+        # at 16 bits, to OUT.FFF (zone 4095): those flags are another
+        # address's.  The 32-bit systems look in OUT.1000 and OUT.FFFFFFFF.
+        for zone, beside, shown, full in (("4096", "OUT.100", "4096", "OUT.1000"),
+                                          ("-1", "OUT.FFF", "-1", "OUT.FFFFFFFF")):
+            with self.subTest(zone=zone):
+                self.t.close()
+                self.t = Tree()
+                self.t.file("BUSY.1", "AKA %s:1/1\r\n" % zone)
+                for ext in (".BSY", ".CSY"):
+                    self.t.file(beside + "/00010001" + ext)
+                before = self.t.files()
+                if TARGET == "dos":
+                    self.expect(["BUSY.1", "2", "OUT"], 2,
+                                "Path of .BSY flag for %s:1/1.0 too long!\n"
+                                "Path of .CSY flag for %s:1/1.0 too long!\n" % (shown, shown))
+                    self.assertEqual(self.t.files(), before)
+                else:
+                    self.expect(["BUSY.1", "2", "OUT"], 0, "")
+                    self.assertEqual(self.t.files(), before)
+                    self.t.file(full + "/00010001.BSY")
+                    self.expect(["BUSY.1", "2", "OUT"], 0, "")
+                    self.assertEqual(self.t.files(), before + [full + "/"])
+
+    def test_names_in_any_case(self):
+        # The systems' file systems find a name in any case of its letters,
+        # the session flag file's and the outbound's as well as the flags'.
+        self.t.file("line1/Busy.1", "AKA 2:100/200\nAKA 1:250/1\n")
+        for f in ("outbound/006400c8.bsy", "outbound/006400C8.Csy", "Outbound.001/00fa0001.bsy"):
+            self.t.file(f)
+        self.t.file("outbound/006400c9.bsy")
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["Outbound.001/", "line1/", "line1/Busy.1", "outbound/",
+                                          "outbound/006400c9.bsy"])
 
     def test_numbers_at_the_width_of_the_target(self):
         # 40000 is 9C40 either way; DOS prints it as a 16-bit signed number.
@@ -144,18 +183,54 @@ class Refusals(Case):
 class DaylightSaving(Case):
     """Stamps around the change of the clocks: TZ selects the rule."""
 
-    def pair(self, tz, session, flag):
+    def pair(self, tz, session, flag, system_env=None):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=local_epoch(tz, *session))
         self.t.file(NODE + ".BSY", when=local_epoch(tz, *flag))
-        return self.t.run(SESSION, "2", "OUTBOUND", tz=tz)
+        return self.t.run(SESSION, "2", "OUTBOUND", tz=tz, system_env=system_env)
 
     @only("dos", "os2")
     def test_april_changeover(self):
+        # The pair is 2 seconds apart with daylight saving and 3602 without:
+        # removed when the switch is on, kept when it is off.  A TZ that is
+        # not well formed, and no TZ, leave the switch on.
         s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
-        status, _ = self.pair("EST5EDT", s, f)
-        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
-        status, _ = self.pair("EST5", s, f)
+        on, off = (0, False), (1, True)
+        cases = [
+            ("EST5EDT", on), ("EST5", off), ("AST4", off), ("ZST5", off), ("zst5", off),
+            ("JST-9", off), ("EST5adt", on), ("EST5E[T", off), ("EST5E{T", off),
+            ("UTC:", on), ("-ST5", on), (None, on),
+        ]
+        for tz, want in cases:
+            with self.subTest(tz=tz):
+                status, out = self.pair(tz, s, f)
+                self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), want)
+                self.assertEqual(out, BANNER + (kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")
+                                                .replace("\n", "\r\n").encode()
+                                                if want == off else b""))
+
+    @only("dos", "os2")
+    def test_tz_is_found_by_its_whole_name(self):
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        for name in ("XZ", "T", "TZZ"):
+            with self.subTest(name=name):
+                status, _ = self.pair(None, s, f, system_env={name: "EST5"})
+                self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (0, False))
+        status, _ = self.pair(None, s, f, system_env={"TZ": "EST5"})
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+
+    @only("dos", "os2")
+    def test_calendar(self):
+        cases = [
+            # a leap day counts: 2 seconds apart
+            ("UTC0", (2024, 3, 1, 0, 0, 0), (2024, 2, 29, 23, 59, 58)),
+            # the first Sunday of April 2018 is the 1st
+            ("EST5EDT", (2018, 4, 1, 1, 59, 58), (2018, 4, 1, 3, 0, 0)),
+        ]
+        for tz, s, f in cases:
+            with self.subTest(tz=tz, session=s):
+                status, out = self.pair(tz, s, f)
+                self.assertEqual((status, out, self.t.path(NODE + ".BSY").exists()),
+                                 (0, BANNER, False))
 
     @only("dos", "os2")
     def test_october_changeover(self):

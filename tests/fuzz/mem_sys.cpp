@@ -91,6 +91,11 @@ int remove_file(const char *)
     return 2;
 }
 
+tint name_extension_limit()
+{
+    return UNFLAG_INT_BITS == 16 ? 3 : 0;
+}
+
 bool sys_long_open_codes()
 {
     return UNFLAG_INT_BITS == 32;

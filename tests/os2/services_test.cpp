@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -311,6 +312,82 @@ TEST_F(os2_services, delete_removes_exactly_the_named_file)
         EXPECT_EQ(exists(c.left), c.stays);
     }
     EXPECT_NE(remove_file("out\\RO.BSY"), 0);
+}
+
+// As on FAT and HPFS, a name is found in any case of its letters, by every
+// call: the open, the lookup and the deletion.
+TEST_F(os2_services, names_are_found_in_any_case)
+{
+    file("Line1/busy.1", "AKA 2:100/1\n");
+    file("out/00640001.bsy", "", t0 + 2);
+    file("out/006400c8.Csy", "", t0 + 4);
+    file("out.001/00FA0001.BSY", "", t0 + 6);
+    struct Case {
+        const char *path;
+        int result;
+        packed_time time;
+    } cases[] = {
+        {"out\\00640001.BSY", found, pack(2026, 3, 10, 12, 0, 2)},
+        {"OUT\\00640001.bsy", found, pack(2026, 3, 10, 12, 0, 2)},
+        {"Out\\006400C8.CSY", found, pack(2026, 3, 10, 12, 0, 4)},
+        {"OUT.001\\00fa0001.bsy", found, pack(2026, 3, 10, 12, 0, 6)},
+        {"OUT\\00640002.BSY", not_found, 1},
+        {"OUT\\00640001.BSYX", not_found, 1},
+        {"OUT\\0064001.BSY", not_found, 1},
+        {"OUT.002\\00FA0001.BSY", not_found, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        packed_time t = 1;
+        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
+        EXPECT_EQ(t, c.time);
+    }
+    text_file f;
+    ASSERT_EQ(open_text_file(&f, "LINE1\\BUSY.1"), 0);
+    char buf[258];
+    ASSERT_TRUE(read_text_line(&f, buf, sizeof buf));
+    EXPECT_STREQ(buf, "AKA 2:100/1\n");
+    close_text_file(&f);
+    EXPECT_EQ(remove_file("OUT\\00640001.BSY"), 0);
+    EXPECT_FALSE(exists("out/00640001.bsy"));
+    EXPECT_EQ(remove_file("OUT\\00640001.BSY"), 2);
+    EXPECT_TRUE(exists("out/006400c8.Csy"));
+}
+
+// STANDIN_READ_FAILS_AT makes DosRead fail from a byte of the file on.
+TEST_F(os2_services, reads_fail_where_the_stand_in_is_told_to)
+{
+    file("f.txt", std::string(700, 'x') + "\n");
+    setenv("STANDIN_READ_FAILS_AT", "512", 1);
+    text_file f;
+    ASSERT_EQ(open_text_file(&f, "f.txt"), 0);
+    char buf[258];
+    EXPECT_TRUE(read_text_line(&f, buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), std::string(257, 'x'));
+    EXPECT_FALSE(read_text_line(&f, buf, sizeof buf)) << "the piece across byte 512";
+    EXPECT_FALSE(text_file_at_end(&f));
+    close_text_file(&f);
+    unsetenv("STANDIN_READ_FAILS_AT");
+}
+
+// A write to a standard output that is closed fails, and the write ends
+// there: it does not try again and again.
+TEST_F(os2_services, a_write_to_a_closed_standard_output_ends)
+{
+    fflush(stdout);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(1);
+        alarm(10);
+        std::string text(5000, 'x');
+        sys_write(stdout_stream, text.data(), (tint)text.size());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the write did not end: signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(os2_services, standard_output_is_a_device_only_when_it_is_one)

@@ -213,4 +213,53 @@ TEST_F(busy_flag, a_path_too_long_for_the_buffer_is_reported_untouched)
     }
 }
 
+
+// Where names are 8.3 (DOS), a zone whose extension takes four hexadecimal
+// digits has no directory of its own: the system would cut OUT.1000 to
+// OUT.100, zone 256's.  Such a flag is reported and never looked up.
+TEST_F(busy_flag, a_zone_directory_the_system_cannot_name_is_reported_untouched)
+{
+    const struct {
+        int limit;          // name_extension_limit: 3 on DOS, 0 elsewhere
+        long zone, defzone;
+        const char *looked_up;  // nullptr: reported, not looked up
+    } cases[] = {
+        {3, 4095, 2, "C:\\OUT.FFF\\00010001.BSY"},
+        {3, 0, 2, "C:\\OUT.000\\00010001.BSY"},
+        {3, 256, 2, "C:\\OUT.100\\00010001.BSY"},
+        {3, 4096, 2, nullptr},
+        {3, 65535, 2, nullptr},
+        {3, -1, 2, nullptr},
+        {3, 4096, 4096, "C:\\OUT\\00010001.BSY"},  // the outbound itself
+        {3, -1, -1, "C:\\OUT\\00010001.BSY"},
+        {0, 4096, 2, "C:\\OUT.1000\\00010001.BSY"},
+    };
+    for (const auto &c : cases) {
+        fido_address a = {(tint)c.zone, 1, 1, 0};
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << " zone " << c.zone);
+        for (long difftime : {15L, -1L}) {
+            fake::reset();
+            fake::st.name_extension_limit = c.limit;
+            fake::add("C:\\OUT.100\\00010001.BSY", "", session);
+            if (c.looked_up)
+                fake::add(c.looked_up, "", session);
+            tint r = check_busy_flag(&a, (tint)c.defzone, &session, (tint)difftime, outbound,
+                                     ".BSY");
+            EXPECT_TRUE(fake::exists("C:\\OUT.100\\00010001.BSY") || c.zone == 256);
+            if (c.looked_up) {
+                EXPECT_EQ(r, 0);
+                EXPECT_EQ(fake::st.lookups, strings{c.looked_up});
+                EXPECT_EQ(fake::st.deletes, strings{c.looked_up});
+                EXPECT_EQ(fake::output(), "");
+            } else {
+                EXPECT_EQ(r, 2);
+                EXPECT_TRUE(fake::st.lookups.empty());
+                EXPECT_TRUE(fake::st.deletes.empty());
+                EXPECT_EQ(fake::output(), "Path of .BSY flag for " +
+                                              std::to_string((long)a.zone) + ":1/1.0 too long!\r\n");
+            }
+        }
+    }
+}
+
 }

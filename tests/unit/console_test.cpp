@@ -102,6 +102,29 @@ TEST_F(console, other_output_is_written_in_512_byte_blocks)
     EXPECT_EQ(fake::st.out_writes, 2) << "an empty buffer is not written";
 }
 
+// Output of 512 * k + 1 bytes: k full blocks, then the last byte at exit.
+TEST_F(console, delivers_every_byte_of_output_one_past_the_blocks)
+{
+    for (size_t total : {511u, 512u, 513u, 1024u, 1025u, 1537u}) {
+        SCOPED_TRACE(total);
+        fake::reset(false);
+        std::string want;
+        for (size_t i = 0; want.size() + 3 <= total; i++) {
+            std::string piece(1, (char)('a' + i % 26));
+            print("%s\n", piece.c_str());
+            want += piece + "\r\n";
+        }
+        while (want.size() < total) {
+            print_text("z");
+            want += "z";
+        }
+        ASSERT_EQ(want.size(), total);
+        EXPECT_EQ(fake::st.out_writes, (int)((total - 1) / 512)) << "a full buffer waits";
+        EXPECT_EQ(fake::output(), want);
+        EXPECT_EQ(fake::st.out_writes, (int)((total + 511) / 512));
+    }
+}
+
 TEST(format_text, tells_the_length_it_needs)
 {
     const struct {

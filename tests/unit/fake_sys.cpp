@@ -151,6 +151,11 @@ int remove_file(const char *path)
     return 0;
 }
 
+tint name_extension_limit()
+{
+    return (tint)st.name_extension_limit;
+}
+
 bool sys_long_open_codes()
 {
     return st.long_open_codes;

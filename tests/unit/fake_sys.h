@@ -30,6 +30,7 @@ struct state {
     int open_error = 0;             // non-zero: every open fails with it
     int read_error_after = -1;      // reads that succeed before one fails
     bool long_open_codes = true;
+    int name_extension_limit = 0;   // 3: names are 8.3, as on DOS
     bool stdout_device = false;
     bool tz_set = false;
     std::string tz;

@@ -373,16 +373,31 @@ TEST_F(driver, a_session_time_that_cannot_be_taken_keeps_every_flag)
 }
 
 // A read error ends the loop as the end of the file would: the lines
-// before it have been handled, nothing is reported.
+// before it have been handled, nothing is reported.  A piece that the error
+// cut short is not handled either: "AKA 2:100/2" of "AKA 2:100/20" would
+// name another address.
 TEST_F(driver, a_read_error_ends_the_run_quietly)
 {
-    fake::add("C:\\OUT\\00640001.BSY", "", off_session(30));
-    fake::st.read_error_after = 1;
-    std::string lines = "AKA 2:100/1\n" + std::string(600, ' ') + "\nAKA 2:100/2\n";
-    EXPECT_EQ(run_lines(lines), 1);
-    EXPECT_EQ(fake::output(), banner() + kept("C:\\OUT\\00640001.BSY", "2:100/1.0"));
-    EXPECT_EQ(fake::st.lookups, (strings{"C:\\OUT\\00640001.BSY", "C:\\OUT\\00640001.CSY"}));
-    EXPECT_EQ(fake::st.closes, 1);
+    const std::string first = "AKA 2:100/1\n";
+    const std::string cut = "AKA 2:100/20\n";
+    const std::string lines[] = {
+        first + std::string(600, ' ') + "\nAKA 2:100/2\n",
+        // the first block of 512 bytes ends behind "AKA 2:100/2"
+        first + std::string(512 - first.size() - 11, ' ') + "\n" + cut,
+        first + std::string(512 - first.size() - 12, ' ') + "\n" + cut,
+    };
+    for (const std::string &l : lines) {
+        fake::reset();
+        fake::add("C:\\OUT\\00640001.BSY", "", off_session(30));
+        fake::add("C:\\OUT\\00640002.BSY", "", session);
+        fake::st.read_error_after = 1;
+        EXPECT_EQ(run_lines(l), 1);
+        EXPECT_EQ(fake::output(), banner() + kept("C:\\OUT\\00640001.BSY", "2:100/1.0"));
+        EXPECT_EQ(fake::st.lookups,
+                  (strings{"C:\\OUT\\00640001.BSY", "C:\\OUT\\00640001.CSY"}));
+        EXPECT_TRUE(fake::exists("C:\\OUT\\00640002.BSY"));
+        EXPECT_EQ(fake::st.closes, 1);
+    }
 }
 
 // A 300-character line reaches the loop as 257 characters and then 43

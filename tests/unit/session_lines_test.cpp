@@ -122,6 +122,13 @@ const address_case address_cases[] = {
     {"-:1/1", -1, 0, 0, 0, 0, 0},
     {"2:100/10@fidonet", -1, 2, 100, 10, 0, 100},
     {"2:100/10.1@fidonet", -1, 2, 100, 10, 1, 100},
+    // only the six blanks 9 to 13 and the space stand before a number
+    {"\x0E" "2:100/10", -1, 0, 0, 0, 0, 0},
+    {"\b2:100/10", -1, 0, 0, 0, 0, 0},
+    {"2:\x0E" "100/10", -1, 2, 0, 0, 0, 0},
+    {"2:100/\x1F" "10", -1, 2, 100, 0, 0, 100},
+    {"2:100/10.\x0E" "1", -1, 2, 100, 10, 0, 100},
+    {"2:\r100/\n10", 0, 2, 100, 10, 0, 100},
 };
 
 TEST(parse_address, fills_every_field_it_reaches)

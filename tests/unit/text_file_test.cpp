@@ -64,6 +64,9 @@ TEST_F(text_reading, translates_line_ends_and_stops_at_ctrl_z)
         // a CR LF pair split by the block boundary, and a Ctrl-Z behind it
         {x511 + "\r\ny\n", 600, {x511 + "\n", "y\n"}},
         {x511 + "\r\x1A" "y\n", 600, {x511}},
+        // 513 bytes: the last one, behind the first block, ends the address
+        {std::string(499, 'x') + "\nAKA 2:100/200", 258,
+         {std::string(257, 'x'), std::string(242, 'x') + "\n", "AKA 2:100/200"}},
         {std::string(1000, 'z') + "\x1A" "y\n", 258,
          {std::string(257, 'z'), std::string(257, 'z'), std::string(257, 'z'),
           std::string(229, 'z')}},

@@ -59,6 +59,13 @@ TEST_F(time_arith, dst_switch_decides_differences_across_a_clock_change)
         {pack(1986, 4, 27, 1, 59, 58), pack(1986, 4, 27, 3, 0, 0), true, -2},
         {pack(1987, 4, 5, 1, 59, 58), pack(1987, 4, 5, 3, 0, 0), true, -2},
         {pack(1987, 4, 26, 1, 0, 0), pack(1987, 4, 26, 3, 0, 0), true, -7200},
+        // a first Sunday of April that is the 1st
+        {pack(2018, 4, 1, 1, 59, 58), pack(2018, 4, 1, 3, 0, 0), true, -2},
+        {pack(2018, 4, 1, 1, 59, 58), pack(2018, 4, 1, 3, 0, 0), false, -3602},
+        // a leap day counts, with the switch either way
+        {pack(2024, 3, 1, 0, 0, 0), pack(2024, 2, 29, 23, 59, 58), true, 2},
+        {pack(2024, 3, 1, 0, 0, 0), pack(2024, 2, 29, 23, 59, 58), false, 2},
+        {pack(2023, 3, 1, 0, 0, 0), pack(2023, 2, 28, 23, 59, 58), false, 2},
     };
     for (const auto &c : cases) {
         set_dst_switch(c.dst);
@@ -88,6 +95,8 @@ TEST(in_daylight_time, follows_the_changeover_sundays)
         {1999, 4, 3, 23, false},   {1999, 4, 4, 1, false},   {1999, 4, 4, 2, true},
         {1999, 4, 5, 0, true},     {1987, 4, 4, 23, false},  {1987, 4, 5, 1, false},
         {1987, 4, 5, 2, true},     {1987, 4, 26, 12, true},
+        {2018, 3, 31, 23, false},  {2018, 4, 1, 1, false},   {2018, 4, 1, 2, true},
+        {2018, 4, 2, 0, true},
         // April up to 1986: the last Sunday
         {1986, 4, 6, 12, false},   {1986, 4, 26, 23, false}, {1986, 4, 27, 1, false},
         {1986, 4, 27, 2, true},    {1986, 4, 28, 0, true},   {1980, 4, 27, 2, true},
@@ -146,6 +155,13 @@ TEST(tz_dst_rule, reads_the_daylight_zone_from_tz)
         {nullptr, -1},    {"", -1},         {"EST", -1},     {"ES5EDT", -1},
         {"EST+X", -1},    {"EST+", -1},     {"ESTX5EDT", -1}, {"5ESTEDT", -1},
         {"E1T5EDT", -1},  {"EST--5EDT", -1},
+        // the edges of the letters, the digits and the signs
+        {"AST4", 0},      {"ZST5", 0},      {"zst5", 0},     {"JST-9", 0},
+        {"EST5adt", 1},   {"EST5E[T", 0},   {"EST5E{T", 0},  {"EST5E@T", 0},
+        {"EST5E`T", 0},   {"EST5@DT", 0},   {"UTC:", -1},    {"UTC/", -1},
+        {"-ST5", -1},     {"@ST5", -1},     {"[ST5", -1},    {"`ST5", -1},
+        {"{ST5", -1},     {"E[T5EDT", -1},  {"ES{5EDT", -1}, {"EST*5EDT", -1},
+        {"EST,5EDT", -1}, {"EST.5EDT", -1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(tz_dst_rule(c.tz), c.rule) << (c.tz ? c.tz : "(absent)");

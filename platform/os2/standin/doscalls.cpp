@@ -2,6 +2,9 @@
 // OS/2 does on a FAT or HPFS disk:
 //  - paths take "\" as the separator ("/" is taken too), and are at most
 //    CCHMAXPATH - 1 characters, each component at most 255;
+//  - names are found in any case of their letters, as FAT and HPFS find
+//    them: a component that is not there as written is the first entry of
+//    its directory that differs from it in case only;
 //  - file handles are the POSIX descriptors, so 0, 1 and 2 are the
 //    standard handles;
 //  - a file without the owner's write permission is read-only, and OS/2
@@ -12,6 +15,11 @@
 //    whole 2-second units, held to FAT's years 1980 to 2107.
 // Sharing modes are accepted and not enforced; extended attributes are not
 // supported.  DosFindFirst gives one entry per call.
+// Two variables of the environment make faults for tests:
+//  - STANDIN_VANISH_AFTER_FIND: DosFindFirst deletes the file it found, as
+//    another process that wins the race for it would;
+//  - STANDIN_READ_FAILS_AT=N: DosRead on a file fails with
+//    ERROR_READ_FAULT once the file's position has reached byte N.
 #include "platform/os2/standin/standin.h"
 
 #include <cerrno>
@@ -40,6 +48,55 @@ static bool is_wild(char c)
 static bool is_bad_char(char c)
 {
     return (c > 0 && c < 32) || c == '<' || c == '>' || c == '|' || c == '"';
+}
+
+static char fold(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+static bool same_name(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return a[n] == 0;
+}
+
+// Gives each component of the POSIX path p that does not exist as written
+// the case of the entry that it names in another case, if there is one.
+// Components with wildcards are left to the search.
+static void match_case(char *p)
+{
+    struct stat st;
+    if (lstat(p, &st) == 0)
+        return;
+    size_t n = strlen(p), start = 0;
+    for (size_t i = 0; i <= n; i++) {
+        if (i < n && p[i] != '/')
+            continue;
+        size_t len = i - start;
+        bool plain = len > 0 && !(len <= 2 && p[start] == '.' && p[i - 1] == '.');
+        for (size_t k = start; plain && k < i; k++)
+            plain = !is_wild(p[k]);
+        char end = p[i];
+        p[i] = 0;
+        if (plain && lstat(p, &st) != 0 && errno == ENOENT) {
+            char dir[CCHMAXPATH];
+            memcpy(dir, p, start);
+            strcpy(dir + start, ".");
+            if (DIR *d = opendir(dir)) {
+                while (struct dirent *e = readdir(d))
+                    if (same_name(e->d_name, p + start, len)) {
+                        memcpy(p + start, e->d_name, len);
+                        break;
+                    }
+                closedir(d);
+            }
+        }
+        p[i] = end;
+        start = i + 1;
+    }
 }
 
 // The POSIX form of an OS/2 path in out (CCHMAXPATH bytes): NO_ERROR, or the
@@ -72,6 +129,7 @@ static APIRET host_path(PCSZ path, char *out, bool wild_last)
     for (size_t i = 0; i < n; i++)
         if (is_wild(out[i]) && (i < last || !wild_last))
             return i < last ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
+    match_case(out);
     return NO_ERROR;
 }
 
@@ -255,8 +313,21 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
     return NO_ERROR;
 }
 
+// Whether STANDIN_READ_FAILS_AT makes a read of the file fd fail now.
+static bool read_fails(int fd)
+{
+    const char *at = getenv("STANDIN_READ_FAILS_AT");
+    struct stat st;
+    if (!at || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    return pos >= 0 && pos >= (off_t)atoll(at);
+}
+
 extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
 {
+    if (read_fails((int)hFile))
+        return ERROR_READ_FAULT;
     ssize_t n;
     do
         n = read((int)hFile, pBuffer, cbRead);
@@ -340,11 +411,6 @@ int standin_open_searches()
     for (bool b : search_open)
         n += b;
     return n;
-}
-
-static char fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
 }
 
 // "*" matches any run of characters, "?" any one; letters match in either
@@ -461,8 +527,8 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
     search_open[h] = true;
     *phdir = h;
     *pcFileNames = 1;
-    // For tests: another process removes the file as soon as it has been
-    // found, the race that a mailer line can win against us.
+    // Another process removes the file as soon as it has been found, the
+    // race that a mailer line can win against us.
     if (getenv("STANDIN_VANISH_AFTER_FIND"))
         unlink(found);
     return NO_ERROR;

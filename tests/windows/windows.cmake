@@ -1,0 +1,18 @@
+# Windows helpers of the end-to-end tests, built like UNFLAGN.EXE (its own
+# entry point, KERNEL32 its only import): HOLDOPEN.EXE holds a file open
+# for writing while UNFLAGN.EXE runs.
+if(NOT UNFLAG_MINGW_CXX)
+  return()
+endif()
+
+set(windows_test_dir ${CMAKE_BINARY_DIR}/tests/windows)
+freestanding_objects(holdopen_objects ${windows_test_dir}
+  COMPILE ${UNFLAG_MINGW_CXX} -x c -Os -Wall -Wextra -ffreestanding
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hold_open.c)
+set(holdopen_exe ${CMAKE_BINARY_DIR}/HOLDOPEN.EXE)
+freestanding_link(${holdopen_exe}
+  OBJECTS ${holdopen_objects}
+  LINK
+    COMMAND ${UNFLAG_MINGW_CXX} <OBJECTS> -nostdlib -nostartfiles
+      -e _hold_start -Wl,--subsystem,console -lkernel32 -o ${holdopen_exe})
+add_custom_target(holdopen ALL DEPENDS ${holdopen_exe})
