@@ -16,8 +16,9 @@ foreach(case undefined pc16 cross_object)
 endforeach()
 add_custom_target(os2_lx_fixtures ALL DEPENDS ${lx_fixture_files})
 
-# The second test needs 2ine in build/2ine and is skipped without it.
-foreach(test structure:Structure,Refusals 2ine:TwoIne)
+# The second test runs the files: under 2ine from build/2ine, and the DOS
+# stub in DOSBox; it is skipped when they are missing.
+foreach(test structure:Structure,Refusals runs:TwoIne,DosStub)
   string(REPLACE ":" ";" parts ${test})
   list(GET parts 0 name)
   list(GET parts 1 classes)
