@@ -13,7 +13,8 @@
 // it ended in AH, its status in AL) and the bytes of LOWMEM.ERR to
 // standard output, deletes the file and ends with status 0.  It ends with
 // a message and status 1 when it cannot set up the run or start the child.
-        .code16
+#include "child.inc"
+
         .section .text.start, "ax"
         .globl  _start
 _start:
@@ -46,24 +47,9 @@ _start:
 3:      cmpb    $' ', (%si)             // SIZE is a word of its own
         ja      usage
         call    skip_blanks
-        movw    $path, %di
-5:      lodsb
-        cmpb    $' ', %al
-        jbe     6f
-        cmpw    $path_end, %di
-        jae     usage
-        stosb
-        jmp     5b
-6:      cmpw    $path, %di
-        je      usage
-        movb    $0, (%di)
+        read_path
 
-        movw    $__bss_end + 15, %bx    // keep our image and stack, free the rest
-        shrw    $4, %bx
-        movb    $0x4a, %ah
-        int     $0x21
-        movw    $msg_shrink, %dx
-        jc      fail
+        shrink_memory
 
         movw    size, %cx
         jcxz    run
@@ -116,24 +102,7 @@ run:
         movw    $msg_dup, %dx
         jc      fail_err_file
 
-        movw    %cs, %ax                // the parameter block's far pointers
-        movw    %ax, exec_tail + 2
-        movw    %ax, exec_fcb1 + 2
-        movw    %ax, exec_fcb2 + 2
-        movw    %ss, saved_ss           // DOS 2 keeps nothing but CS:IP
-        movw    %sp, saved_sp
-        movw    $path, %dx
-        movw    $exec_block, %bx
-        movw    $0x4b00, %ax
-        int     $0x21
-        cli                             // moves leave the carry as it is
-        movw    %cs:saved_ss, %ss
-        movw    %cs:saved_sp, %sp
-        sti
-        movw    %cs, %bx
-        movw    %bx, %ds
-        movw    %bx, %es
-        cld
+        run_child
         movw    %ax, exec_error
         pushfw
         call    restore_stderr
@@ -174,33 +143,13 @@ exec_failed:
         movw    $exec_hex, %di
         call    put_hex
         movw    $msg_exec, %dx
-        jmp     fail_err_file
-
-usage:
-        movw    $msg_usage, %dx
-        jmp     fail
+// DX: a message, as for fail, once the child's standard error is ours again.
 fail_err_file:
         pushw   %dx
         call    restore_stderr
         call    drop_err_file
         popw    %dx
-// DX: a message of the table below, its length in the word before it.
-fail:
-        movw    %dx, %si
-        movw    -2(%si), %cx
-        call    write_out
-        movw    $0x4c01, %ax
-        int     $0x21
-
-// SI past the blanks of the command tail.
-skip_blanks:
-        cmpb    $' ', (%si)
-        je      1f
-        cmpb    $'\t', (%si)
-        jne     2f
-1:      incw    %si
-        jmp     skip_blanks
-2:      ret
+        jmp     fail
 
 // AL as a hex digit: its value in AL, or carry when it is none.
 hex_digit:
@@ -250,41 +199,12 @@ drop_err_file:
         int     $0x21
         ret
 
-// CX bytes at DX to standard output.
-write_out:
-        movb    $0x40, %ah
-        movw    $1, %bx
-        int     $0x21
-        ret
-
-// AX as four hex digits at DI.
-put_hex:
-        movw    $4, %cx
-1:      rolw    $4, %ax
-        movb    %al, %bl
-        andb    $0x0f, %bl
-        addb    $'0', %bl
-        cmpb    $'9', %bl
-        jbe     2f
-        addb    $'A' - '0' - 10, %bl
-2:      movb    %bl, (%di)
-        incw    %di
-        loop    1b
-        ret
-
         .section .rodata
 hole_paras = 0x0810                     // 32 KB of environment and a path
-path_size = 80
 buf_size = 256
 
 err_name:       .asciz  "LOWMEM.ERR"
 child_tail:     .byte   0, '\r'
-        .macro  message name, text
-        .word   9f - 8f
-\name:
-8:      .ascii  "\text"
-9:
-        .endm
         message msg_usage, "usage: LOWMEM SIZE|- PROGRAM\r\n"
         message msg_shrink, "cannot shrink the loader's memory\r\n"
         message msg_little, "too little memory free for SIZE\r\n"
@@ -294,33 +214,15 @@ child_tail:     .byte   0, '\r'
         message msg_dup, "cannot redirect standard error\r\n"
 
         .data
-status_line:    .ascii  "child status "
-status_hex:     .ascii  "XXXX\r\n"
-status_len = . - status_line
-        .word   exec_end - msg_exec
-msg_exec:       .ascii  "cannot start the program, error "
-exec_hex:       .ascii  "XXXX\r\n"
-exec_end:
-        .balign 2
-exec_block:     .word   0               // a copy of our environment
-exec_tail:      .word   child_tail, 0
-exec_fcb1:      .word   0x5c, 0
-exec_fcb2:      .word   0x6c, 0
 old_stderr:     .word   0
 err_handle:     .word   0
 size:           .word   0               // 0 for "-": all the memory left
 hole:           .word   0
+status_line:    .ascii  "child status "
+status_hex:     .ascii  "XXXX\r\n"
+status_len = . - status_line
 
         .bss
         .balign 2
-saved_ss:       .skip   2
-saved_sp:       .skip   2
 exec_error:     .skip   2
-path:           .skip   path_size
-path_end = . - 1                        // room for the closing NUL
 buf:            .skip   buf_size
-        .balign 2
-                .skip   512
-stack_end:
-
-        .section .note.GNU-stack, "", @progbits
