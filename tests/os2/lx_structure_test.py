@@ -4,6 +4,10 @@ pages, the order of the loader and fixup sections, the name and import
 tables, and every fixup.  The fixups and the page bytes are compared with
 the linked ELF as binutils' readelf shows it, not as the binder read it.
 
+Where 2ine is built (build/2ine), its lx_dump must read the files without
+complaint and its lx_loader must run STRADDLE.EXE; where DOSBox is, the
+DOS stub must say what the file is.
+
 UNFLAG_BUILD names the build tree.  Besides UNFLAG2.EXE it holds the
 fixtures of tests/os2/: STRADDLE.EXE, whose two fixups each run across a
 page boundary, and ELFs that the binder must refuse.
@@ -420,10 +424,25 @@ class TwoIne(unittest.TestCase):
                 self.assertEqual(r.stdout.count('Fixup Record #'), records)
 
     def test_straddling_fixups_are_applied(self):
+        # Without address randomisation: lx_loader wants its 16-bit
+        # segments at 136 MB, and now and then something else is there.
         env = dict(os.environ, LX_NATIVE_DIR=os.path.dirname(LX_LOADER), LX_COMMAND_TAIL='')
-        r = subprocess.run([LX_LOADER, path('tests/os2/STRADDLE.EXE')], env=env,
-                           capture_output=True)
+        r = subprocess.run(['setarch', '-R', LX_LOADER, path('tests/os2/STRADDLE.EXE')],
+                           env=env, capture_output=True)
         self.assertEqual(r.returncode, 42, r.stderr)
+
+
+class DosStub(unittest.TestCase):
+    """Started on DOS, the file says what it is and ends with status 1."""
+
+    def test_dos_stub_in_dosbox(self):
+        env = dict(os.environ, UNFLAG_BUILD=BUILD, UNFLAG_DOS_PROGRAM='UNFLAG2.EXE')
+        with tempfile.TemporaryDirectory() as tmp:
+            r = subprocess.run([os.path.join(ROOT, 'scripts', 'run'), 'dos'], cwd=tmp,
+                               env=env, capture_output=True, timeout=300)
+        if r.returncode == 125:
+            self.skipTest('no DOS to run it on: ' + r.stderr.decode(errors='replace'))
+        self.assertEqual((r.returncode, r.stdout), (1, b'This program needs OS/2.\r\n'))
 
 
 if __name__ == '__main__':

@@ -16,17 +16,18 @@ foreach(case undefined pc16 cross_object)
 endforeach()
 add_custom_target(os2_lx_fixtures ALL DEPENDS ${lx_fixture_files})
 
-# The second test needs 2ine in build/2ine and is skipped without it.
-foreach(test structure:Structure,Refusals 2ine:TwoIne)
+# The second test runs the files: under 2ine from build/2ine, and the DOS
+# stub in DOSBox; it is skipped when they are missing.
+foreach(test structure:Structure,Refusals runs:TwoIne,DosStub)
   string(REPLACE ":" ";" parts ${test})
   list(GET parts 0 name)
   list(GET parts 1 classes)
   string(REPLACE "," ";" classes ${classes})
   list(TRANSFORM classes PREPEND lx_structure_test.)
-  add_test(NAME os2_lx_${name}
+  add_test(NAME lx_${name}
     COMMAND ${Python3_EXECUTABLE} -m unittest -v ${classes}
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(os2_lx_${name} PROPERTIES
+  set_tests_properties(lx_${name} PROPERTIES
     ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
