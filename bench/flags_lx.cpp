@@ -6,28 +6,10 @@
 // system's cost of a flag.
 // Exit status: 0 when every path was found and deleted, 1 otherwise, 125
 // when LIST cannot be read whole.
-#include "platform/os2/doscalls.h"
+#include "bench/os2_flag.h"
 
 enum { list_room = 1 << 20 };
 static char list[list_room + 1];
-
-// The room of a search record, as UNFLAG2.EXE gives it.
-enum { find_room = 288 };
-
-static bool one(const char *path)
-{
-    union {
-        FILEFINDBUF3 entry;
-        char bytes[find_room];
-    } buf;
-    HDIR dir = HDIR_CREATE;
-    ULONG count = 1;
-    if (DosFindFirst(path, &dir, FILE_NORMAL, &buf, sizeof(FILEFINDBUF3), &count,
-                     FIL_STANDARD) != NO_ERROR)
-        return false;
-    DosFindClose(dir);
-    return DosDelete(path) == NO_ERROR;
-}
 
 // The whole file into list, closed by a NUL; its length, or -1.
 static long read_list(const char *name)
@@ -81,7 +63,7 @@ extern "C" [[noreturn]] ULONG APIENTRY os2_entry(HMODULE, ULONG, PCSZ, PCSZ cmdl
         while (*next == '\r' || *next == '\n')
             next++;
         *end = 0;
-        if (end > line && !one(line))
+        if (end > line && !find_and_delete(line))
             missed = true;
         line = next;
     }

@@ -7,18 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os2/doscalls.h"
-
-static bool one(const char *path)
-{
-    FILEFINDBUF3 entry;
-    HDIR dir = HDIR_CREATE;
-    ULONG count = 1;
-    if (DosFindFirst(path, &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD) != NO_ERROR)
-        return false;
-    DosFindClose(dir);
-    return DosDelete(path) == NO_ERROR;
-}
+#include "bench/os2_flag.h"
 
 int main(int argc, char **argv)
 {
@@ -31,7 +20,7 @@ int main(int argc, char **argv)
     bool missed = false;
     while (fgets(path, sizeof path, list)) {
         path[strcspn(path, "\r\n")] = 0;
-        if (!one(path))
+        if (!find_and_delete(path))
             missed = true;
     }
     fclose(list);

@@ -84,6 +84,11 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FAT date and time words
 static_assert(sizeof(FILESTATUS3) == 24, "FILESTATUS3 as OS/2 lays it out");
 static_assert(sizeof(FILEFINDBUF3) == 286, "FILEFINDBUF3 as OS/2 lays it out");
 
+// The room to give a buffer of one FILEFINDBUF3 (the call itself is told
+// sizeof(FILEFINDBUF3)): a DOSCALLS that lays the record out without packing
+// (2ine's, which runs the tests) clears 288 bytes.
+enum { find_buffer_room = 288 };
+
 enum : ULONG {
     // Information levels.
     FIL_STANDARD = 1,

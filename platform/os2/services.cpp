@@ -5,12 +5,6 @@
 // Open for reading, others may read and write, the handle inheritable.
 enum : ULONG { read_shared = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE };
 
-// The search record of a lookup, one entry, as FIL_STANDARD fills it: the
-// call is given 286 bytes.  The buffer has room for 288, since a DOSCALLS
-// that lays the record out without packing (2ine's, which runs the tests)
-// clears that many.
-enum { find_buffer_size = 286, find_buffer_room = 288 };
-
 static packed_time pack(FDATE d, FTIME t)
 {
     uint32_t date = (uint32_t)d.year << 9 | (uint32_t)d.month << 5 | d.day;
@@ -74,8 +68,8 @@ int find_plain_file(const char *path, packed_time *t)
     } buf;
     HDIR dir = HDIR_CREATE;
     ULONG count = 1;
-    APIRET rc = DosFindFirst(path, &dir, FILE_NORMAL, &buf, find_buffer_size, &count,
-                             FIL_STANDARD);
+    APIRET rc = DosFindFirst(path, &dir, FILE_NORMAL, &buf, sizeof(FILEFINDBUF3),
+                             &count, FIL_STANDARD);
     if (rc != NO_ERROR)
         return not_found;
     DosFindClose(dir);
