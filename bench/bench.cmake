@@ -21,6 +21,17 @@ set_target_properties(flags_posix flags_os2 peak_rss PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
 set(bench_helpers flags_posix flags_os2 peak_rss)
 
+# The yardstick under 2ine, compiled, linked and bound as UNFLAG2.EXE is.  It
+# is named UNFLAG2.EXE in a directory of its own, so that scripts/run os2
+# starts it exactly as it starts the program.
+freestanding_objects(flags_lx_objects ${os2_dir} ${os2_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_lx.cpp)
+os2_elf(${os2_dir}/FLAGSLX.elf ${flags_lx_objects})
+file(MAKE_DIRECTORY ${bench_out}/lx)
+os2_lx(${bench_out}/lx/UNFLAG2.EXE FLAGSLX ${os2_dir}/FLAGSLX.elf)
+add_custom_target(flags_lx DEPENDS ${bench_out}/lx/UNFLAG2.EXE)
+list(APPEND bench_helpers flags_lx)
+
 # Like UNFLAGN.EXE: its own entry point, KERNEL32 its only import.  It is
 # named UNFLAGN.EXE in a directory of its own, so that scripts/run windows
 # starts it exactly as it starts the program.

@@ -45,13 +45,10 @@ os2_elf(${os2_dir}/UNFLAG2.elf ${unflag2_objects})
 os2_lx(${CMAKE_BINARY_DIR}/UNFLAG2.EXE UNFLAG2 ${os2_dir}/UNFLAG2.elf)
 add_custom_target(unflag2_lx ALL DEPENDS ${CMAKE_BINARY_DIR}/UNFLAG2.EXE)
 
-# The yardstick of scripts/bench under 2ine, built and bound the same way:
-# the system's own lookup and delete of every flag, and nothing else.
-freestanding_objects(flags_lx_objects ${os2_dir} ${os2_compile}
-  SOURCES ${CMAKE_SOURCE_DIR}/bench/flags_lx.cpp)
-os2_elf(${os2_dir}/FLAGSLX.elf ${flags_lx_objects})
-os2_lx(${os2_dir}/FLAGSLX.EXE FLAGSLX ${os2_dir}/FLAGSLX.elf)
-add_custom_target(flags_lx ALL DEPENDS ${os2_dir}/FLAGSLX.EXE)
+# The OS/2 baseline of the bench (bench/bench.cmake) is built the same way.
+foreach(v os2_dir os2_compile)
+  set(${v} ${${v}} PARENT_SCOPE)
+endforeach()
 
 # The OS/2 services, freestanding like the core: they call DOSCALLS only.
 add_library(unflag_os2_services OBJECT ${UNFLAG_OS2_DIR}/services.cpp)
