@@ -32,20 +32,26 @@ os2_lx(${bench_out}/lx/UNFLAG2.EXE FLAGSLX ${os2_dir}/FLAGSLX.elf)
 add_custom_target(flags_lx DEPENDS ${bench_out}/lx/UNFLAG2.EXE)
 list(APPEND bench_helpers flags_lx)
 
-# Like UNFLAGN.EXE: its own entry point, KERNEL32 its only import.  It is
-# named UNFLAGN.EXE in a directory of its own, so that scripts/run windows
-# starts it exactly as it starts the program.
-find_program(UNFLAG_MINGW_CC i686-w64-mingw32-gcc)
-if(UNFLAG_MINGW_CC)
+# Like UNFLAGN.EXE: its own entry point, KERNEL32 its only import, built by
+# the same steps (targets/windows.cmake).  It is named UNFLAGN.EXE in a
+# directory of its own, so that scripts/run windows starts it exactly as it
+# starts the program.
+if(UNFLAG_MINGW_CXX AND UNFLAG_MINGW_OBJDUMP)
   set(flags_win ${bench_out}/win/UNFLAGN.EXE)
-  add_custom_command(OUTPUT ${flags_win}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${bench_out}/win
-    COMMAND ${UNFLAG_MINGW_CC} -Os -Wall -Wextra -ffreestanding -nostdlib -nostartfiles
-            -e _bench_start -Wl,--subsystem,console -o ${flags_win}
-            ${CMAKE_CURRENT_LIST_DIR}/flags_win.c -lkernel32
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/flags_win.c
-    COMMENT "Building the Windows baseline"
-    VERBATIM)
+  set(check_imports ${CMAKE_SOURCE_DIR}/targets/windows/check_imports.cmake)
+  file(MAKE_DIRECTORY ${bench_out}/win)
+  freestanding_objects(flags_win_objects ${CMAKE_BINARY_DIR}/windows
+    COMPILE ${UNFLAG_MINGW_CXX} -std=c++17 -Os ${UNFLAG_FREESTANDING_FLAGS}
+      -fno-asynchronous-unwind-tables -I${CMAKE_SOURCE_DIR}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_win.cpp)
+  freestanding_link(${flags_win}
+    OBJECTS ${flags_win_objects}
+    DEPENDS ${check_imports}
+    LINK
+      COMMAND ${UNFLAG_MINGW_CXX} <OBJECTS> -nostdlib -nostartfiles
+        -e _bench_start -Wl,--subsystem,console -lkernel32 -o ${flags_win}
+      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${UNFLAG_MINGW_OBJDUMP} -DEXE=${flags_win}
+        -P ${check_imports})
   add_custom_target(flags_win DEPENDS ${flags_win})
   list(APPEND bench_helpers flags_win)
 endif()
