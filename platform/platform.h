@@ -67,8 +67,8 @@ void print_text(const char *s);
 // without the NUL.  A result >= cap means buf holds no usable text.
 tint format_text(char *buf, size_t cap, const char *fmt, ...);
 
-// The program: returns the exit status.  Only the start-up calls it
-// (platform/start.cpp), as a C run time's start file calls main.
+// The program: returns the exit status.  In the programs, only the start-up
+// calls it (platform/start.cpp), as a C run time's start file calls main.
 tint unflag_main(tint argc, char **argv);
 // The target's program name for banner and usage.
 extern const char program_name[];
