@@ -320,7 +320,7 @@ class Texts(unittest.TestCase):
                        "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n",
                        "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND -1\n",
                        "-NetWare", "TZ=CET-1CEST", "TZ=CET-1", "ERRORLEVEL", "DOSBox", "wine",
-                       "2ine", "255 characters", "127", "32 KB", "386"):
+                       "2ine", "255 characters", "4095", "too long!", "127", "32 KB", "386"):
             self.assertIn(needle, text)
 
 
