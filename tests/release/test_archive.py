@@ -7,6 +7,7 @@ import calendar
 import re
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -15,6 +16,9 @@ import zlib
 from pathlib import Path
 
 from release_run import BUILD, MEMBERS, ROOT, archive_name, commit_epoch, make_archive, version
+
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+import harness  # noqa: E402  (the program's usage text)
 
 # A moment on an odd second: the archive must round it down to an even one.
 EPOCH = calendar.timegm((2020, 6, 15, 12, 34, 57))
@@ -256,6 +260,16 @@ def text_lines(data):
     return lines
 
 
+def usage_mailer_lines():
+    """The T-MAIL.CTL and EVENTS.CTL lines of the program's usage text, as
+    UNFLAG's (the usage text names the program that prints it)."""
+    usage = harness.USAGE.decode("ascii").replace("Start Exec %s " % harness.NAME,
+                                                  "Start Exec UNFLAG ")
+    lines = [l for l in usage.split("\r\n") if l.startswith(("    Flag_Session ", "    Start Exec "))]
+    assert len(lines) == 2, usage
+    return lines
+
+
 def readme_exit_statuses():
     """(status, meaning, what to do) of README.md's exit-status table."""
     text = (ROOT / "README.md").read_text()
@@ -316,9 +330,8 @@ class Texts(unittest.TestCase):
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
         text = "\n".join(text_lines(self.doc))
-        for needle in ("    Flag_Session busy.%taskno%\n",
-                       "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n",
-                       "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND -1\n",
+        flag_session, start_exec = usage_mailer_lines()
+        for needle in (flag_session + "\n", start_exec + "\n", start_exec + " -1\n",
                        "-NetWare", "TZ=CET-1CEST", "TZ=CET-1", "ERRORLEVEL", "DOSBox", "wine",
                        "2ine", "255 characters", "4095", "too long!", "127", "32 KB", "386"):
             self.assertIn(needle, text)
