@@ -42,12 +42,16 @@ class Archives:
 
     @classmethod
     def get(cls, key, epoch=None):
+        if key not in cls.cache:
+            cls.cache[key] = make_archive(cls.out(key), epoch).read_bytes()
+        return cls.cache[key]
+
+    @classmethod
+    def out(cls, key):
+        """The directory that scripts/release writes archive key into."""
         if cls.dir is None:
             cls.dir = tempfile.TemporaryDirectory(prefix="unflag-release-")
-        if key not in cls.cache:
-            out = Path(cls.dir.name) / key
-            cls.cache[key] = make_archive(out, epoch).read_bytes()
-        return cls.cache[key]
+        return Path(cls.dir.name) / key
 
 
 def tearDownModule():
@@ -72,7 +76,10 @@ class ZipView(unittest.TestCase):
     """What Python's zipfile reads of the archive."""
 
     def test_name_is_8_3(self):
-        self.assertRegex(archive_name(), r"^UNFLAG[0-9]{1,2}\.ZIP$")
+        commit_archive()
+        written = list(Archives.out("commit").iterdir())
+        self.assertEqual(len(written), 1, written)
+        self.assertRegex(written[0].name, r"^UNFLAG[0-9]{1,2}\.ZIP$")
 
     def test_members_and_their_fields(self):
         for label, data, stamp in (("commit", commit_archive(), dos_stamp(commit_epoch())),
