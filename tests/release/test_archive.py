@@ -4,6 +4,7 @@ the programs in it, FILE_ID.DIZ and UNFLAG.DOC, and that it comes out the
 same on every run."""
 
 import calendar
+import io
 import re
 import struct
 import subprocess
@@ -68,7 +69,6 @@ def epoch_archive():
 
 
 def open_zip(data):
-    import io
     return zipfile.ZipFile(io.BytesIO(data))
 
 
@@ -231,8 +231,8 @@ def pe_headers(image):
 class Programs(unittest.TestCase):
     """The programs in the archive against those of the build."""
 
-    def member(self, name, data=None):
-        with open_zip(data or epoch_archive()) as zf:
+    def member(self, name):
+        with open_zip(epoch_archive()) as zf:
             return zf.read(name)
 
     def test_dos_program_is_the_build_image(self):
