@@ -4,9 +4,11 @@ the programs in it, FILE_ID.DIZ and UNFLAG.DOC, and that it comes out the
 same on every run."""
 
 import calendar
+import io
 import re
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -15,6 +17,9 @@ import zlib
 from pathlib import Path
 
 from release_run import BUILD, MEMBERS, ROOT, archive_name, commit_epoch, make_archive, version
+
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+import harness  # noqa: E402  (the program's usage text)
 
 # A moment on an odd second: the archive must round it down to an even one.
 EPOCH = calendar.timegm((2020, 6, 15, 12, 34, 57))
@@ -38,12 +43,16 @@ class Archives:
 
     @classmethod
     def get(cls, key, epoch=None):
+        if key not in cls.cache:
+            cls.cache[key] = make_archive(cls.out(key), epoch).read_bytes()
+        return cls.cache[key]
+
+    @classmethod
+    def out(cls, key):
+        """The directory that scripts/release writes archive key into."""
         if cls.dir is None:
             cls.dir = tempfile.TemporaryDirectory(prefix="unflag-release-")
-        if key not in cls.cache:
-            out = Path(cls.dir.name) / key
-            cls.cache[key] = make_archive(out, epoch).read_bytes()
-        return cls.cache[key]
+        return Path(cls.dir.name) / key
 
 
 def tearDownModule():
@@ -60,7 +69,6 @@ def epoch_archive():
 
 
 def open_zip(data):
-    import io
     return zipfile.ZipFile(io.BytesIO(data))
 
 
@@ -68,7 +76,10 @@ class ZipView(unittest.TestCase):
     """What Python's zipfile reads of the archive."""
 
     def test_name_is_8_3(self):
-        self.assertRegex(archive_name(), r"^UNFLAG[0-9]{1,2}\.ZIP$")
+        commit_archive()
+        written = list(Archives.out("commit").iterdir())
+        self.assertEqual(len(written), 1, written)
+        self.assertRegex(written[0].name, r"^UNFLAG[0-9]{1,2}\.ZIP$")
 
     def test_members_and_their_fields(self):
         for label, data, stamp in (("commit", commit_archive(), dos_stamp(commit_epoch())),
@@ -220,8 +231,8 @@ def pe_headers(image):
 class Programs(unittest.TestCase):
     """The programs in the archive against those of the build."""
 
-    def member(self, name, data=None):
-        with open_zip(data or epoch_archive()) as zf:
+    def member(self, name):
+        with open_zip(epoch_archive()) as zf:
             return zf.read(name)
 
     def test_dos_program_is_the_build_image(self):
@@ -253,6 +264,16 @@ def text_lines(data):
     lines = text[:-2].split("\r\n")
     for n, line in enumerate(lines, 1):
         assert "\r" not in line and "\n" not in line, "line %d: a bare CR or LF" % n
+    return lines
+
+
+def usage_mailer_lines():
+    """The T-MAIL.CTL and EVENTS.CTL lines of the program's usage text, as
+    UNFLAG's (the usage text names the program that prints it)."""
+    usage = harness.USAGE.decode("ascii").replace("Start Exec %s " % harness.NAME,
+                                                  "Start Exec UNFLAG ")
+    lines = [l for l in usage.split("\r\n") if l.startswith(("    Flag_Session ", "    Start Exec "))]
+    assert len(lines) == 2, usage
     return lines
 
 
@@ -316,11 +337,10 @@ class Texts(unittest.TestCase):
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
         text = "\n".join(text_lines(self.doc))
-        for needle in ("    Flag_Session busy.%taskno%\n",
-                       "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n",
-                       "    Start Exec UNFLAG C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND -1\n",
+        flag_session, start_exec = usage_mailer_lines()
+        for needle in (flag_session + "\n", start_exec + "\n", start_exec + " -1\n",
                        "-NetWare", "TZ=CET-1CEST", "TZ=CET-1", "ERRORLEVEL", "DOSBox", "wine",
-                       "2ine", "255 characters", "127", "32 KB", "386"):
+                       "2ine", "255 characters", "4095", "too long!", "127", "32 KB", "386"):
             self.assertIn(needle, text)
 
 

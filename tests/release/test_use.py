@@ -7,7 +7,6 @@ The OS/2 program's loader is that of the build ($UNFLAG_2INE, else the
 build's 2ine), also for the unpacked program."""
 
 import os
-import shutil
 import sys
 import tempfile
 import unittest
@@ -17,7 +16,7 @@ from release_run import BUILD, ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402  (the banner, usage text and runner of the end-to-end tests)
-from harness import BANNER, NAME, T0, TARGET, USAGE, kept  # noqa: E402
+from harness import BANNER, T0, TARGET, USAGE, kept  # noqa: E402
 
 PROGRAM = {"dos": "UNFLAG.COM", "os2": "UNFLAG2.EXE", "windows": "UNFLAGN.EXE"}[TARGET]
 
