@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sys.h"
+#include "sweep/version.h"
 #include "tests/packed_time.h"
 
 namespace fake {
@@ -83,6 +84,13 @@ inline std::string crlf(const std::string &s)
         r += c;
     }
     return r;
+}
+
+// The banner every run prints first, as it reaches standard output.
+inline std::string banner()
+{
+    return crlf(std::string(program_name) +
+                " - kill busy flags after crash. Version " UNFLAG_VERSION ", public domain.\n\n");
 }
 
 #endif

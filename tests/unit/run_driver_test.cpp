@@ -21,12 +21,6 @@ packed_time off_session(int seconds)
     return pack(2000, 1, 10, 12, s / 60, s % 60);
 }
 
-std::string banner()
-{
-    return crlf(std::string(program_name) +
-                " - kill busy flags after crash. Version 1.0, public domain.\n\n");
-}
-
 std::string usage()
 {
     const std::string name = program_name;
