@@ -9,19 +9,9 @@
 
 namespace {
 
-typedef std::vector<std::string> strings;
-
 const char outbound[] = "C:\\OUT";
 const char bsy_path[] = "C:\\OUT\\00640001.BSY";
 const fido_address node = {2, 100, 1, 0};
-
-// Session flag stamped at 12:01:00; flags a few seconds off it.
-const packed_time session = pack(2000, 1, 10, 12, 1, 0);
-packed_time off_session(int seconds)
-{
-    int s = 60 + seconds;
-    return pack(2000, 1, 10, 12, s / 60, s % 60);
-}
 
 struct busy_flag : testing::Test {
     void SetUp() override

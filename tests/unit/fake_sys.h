@@ -67,6 +67,16 @@ std::string output();
 
 }
 
+typedef std::vector<std::string> strings;
+
+// The session flag stamped at 12:01:00, and flags a few seconds off it.
+const packed_time session = pack(2000, 1, 10, 12, 1, 0);
+inline packed_time off_session(int seconds)
+{
+    int s = 60 + seconds;
+    return pack(2000, 1, 10, 12, s / 60, s % 60);
+}
+
 // 16-bit (DOS) or 32-bit int: the value a test expects at this width.
 constexpr bool dos_width = UNFLAG_INT_BITS == 16;
 template <class T> T by_width(T v16, T v32)

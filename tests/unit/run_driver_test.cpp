@@ -10,16 +10,7 @@
 
 namespace {
 
-typedef std::vector<std::string> strings;
-
 const char sess[] = "C:\\FLAGS\\BUSY.1";
-const packed_time session = pack(2000, 1, 10, 12, 1, 0);
-
-packed_time off_session(int seconds)
-{
-    int s = 60 + seconds;
-    return pack(2000, 1, 10, 12, s / 60, s % 60);
-}
 
 std::string usage()
 {
