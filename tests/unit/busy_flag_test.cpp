@@ -43,9 +43,7 @@ TEST_F(busy_flag, decides_by_the_magnitude_of_the_difference)
         EXPECT_EQ(fake::exists(bsy_path), c.kept);
         EXPECT_EQ(fake::st.lookups, strings{bsy_path});
         EXPECT_EQ(fake::st.deletes, c.kept ? strings{} : strings{bsy_path});
-        EXPECT_EQ(fake::output(),
-                  c.kept ? "Flag C:\\OUT\\00640001.BSY for 2:100/1.0 created by another line!\r\n"
-                         : "");
+        EXPECT_EQ(fake::output(), c.kept ? kept(bsy_path, "2:100/1.0") : "");
     }
 }
 
@@ -68,7 +66,7 @@ TEST_F(busy_flag, a_refused_deletion_is_reported_and_gives_2)
         EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, outbound, ".BSY"), 2);
         EXPECT_TRUE(fake::exists(bsy_path));
         EXPECT_EQ(fake::st.deletes, strings{bsy_path});
-        EXPECT_EQ(fake::output(), "Can't delete C:\\OUT\\00640001.BSY for 2:100/1.0!\r\n");
+        EXPECT_EQ(fake::output(), cant_delete(bsy_path, "2:100/1.0"));
     }
 }
 
@@ -96,12 +94,12 @@ TEST_F(busy_flag, messages_show_the_address_as_stored)
         fake::reset();
         fake::add(path, "", off_session(30));
         EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 1);
-        EXPECT_EQ(fake::output(), "Flag " + path + " for " + shown + " created by another line!\r\n");
+        EXPECT_EQ(fake::output(), kept(path, shown));
 
         fake::reset();
         fake::add(path, "", session).refuse_delete = true;
         EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 2);
-        EXPECT_EQ(fake::output(), "Can't delete " + path + " for " + shown + "!\r\n");
+        EXPECT_EQ(fake::output(), cant_delete(path, shown));
     }
 }
 
@@ -127,9 +125,7 @@ TEST_F(busy_flag, an_unknown_time_keeps_the_flag_unless_the_test_is_off)
                                  (tint)c.difftime, outbound, ".BSY");
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(fake::exists(bsy_path), r == 1);
-        EXPECT_EQ(fake::output(),
-                  r == 1 ? "Flag C:\\OUT\\00640001.BSY for 2:100/1.0 created by another line!\r\n"
-                         : "");
+        EXPECT_EQ(fake::output(), r == 1 ? kept(bsy_path, "2:100/1.0") : "");
     }
 }
 

@@ -77,6 +77,22 @@ inline packed_time off_session(int seconds)
     return pack(2000, 1, 10, 12, s / 60, s % 60);
 }
 
+// The messages about one flag or address, as they reach standard output.
+inline std::string kept(const std::string &path, const std::string &addr)
+{
+    return "Flag " + path + " for " + addr + " created by another line!\r\n";
+}
+
+inline std::string cant_delete(const std::string &path, const std::string &addr)
+{
+    return "Can't delete " + path + " for " + addr + "!\r\n";
+}
+
+inline std::string bad_address(const std::string &text)
+{
+    return "Address " + text + " has illegal format.\r\n";
+}
+
 // 16-bit (DOS) or 32-bit int: the value a test expects at this width.
 constexpr bool dos_width = UNFLAG_INT_BITS == 16;
 template <class T> T by_width(T v16, T v32)

@@ -31,21 +31,6 @@ std::string usage()
                 " C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n\n");
 }
 
-std::string kept(const std::string &path, const std::string &addr)
-{
-    return "Flag " + path + " for " + addr + " created by another line!\r\n";
-}
-
-std::string cant_delete(const std::string &path, const std::string &addr)
-{
-    return "Can't delete " + path + " for " + addr + "!\r\n";
-}
-
-std::string bad_address(const std::string &text)
-{
-    return "Address " + text + " has illegal format.\r\n";
-}
-
 struct driver : testing::Test {
     void SetUp() override { fake::reset(); }
 
