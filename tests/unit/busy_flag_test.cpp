@@ -14,11 +14,7 @@ const char bsy_path[] = "C:\\OUT\\00640001.BSY";
 const fido_address node = {2, 100, 1, 0};
 
 struct busy_flag : testing::Test {
-    void SetUp() override
-    {
-        fake::reset();
-        set_dst_switch(true);
-    }
+    void SetUp() override { fake::reset(); }
 };
 
 TEST_F(busy_flag, decides_by_the_magnitude_of_the_difference)
@@ -148,7 +144,6 @@ TEST_F(busy_flag, the_dst_switch_decides_across_a_clock_change)
         EXPECT_EQ(check_busy_flag(&node, 2, &c.session, 15, outbound, ".BSY"), c.result)
             << "dst " << c.dst;
     }
-    set_dst_switch(true);
 }
 
 #if UNFLAG_INT_BITS == 32

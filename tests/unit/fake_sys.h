@@ -56,7 +56,8 @@ struct state {
 
 extern state st;
 
-// Fresh state and a console opened on it (device switch as given).
+// Fresh state, a console opened on it (device switch as given) and the
+// daylight-saving switch on, as at the program's start.
 void reset(bool device = false);
 file &add(const std::string &path, const std::string &data = "", packed_time t = 0);
 bool exists(const std::string &path);

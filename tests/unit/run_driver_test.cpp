@@ -403,7 +403,6 @@ TEST_F(driver, tz_decides_a_pair_across_the_spring_change)
         fake::add(sess, "AKA 2:100/1\n", pack(1999, 4, 4, 1, 59, 58));
         EXPECT_EQ(run({sess, "2", "C:\\OUT"}), c.result) << c.tz;
     }
-    set_dst_switch(true);
 }
 
 }

@@ -192,7 +192,6 @@ TEST(dst_switch, settled_from_tz_or_the_system_default)
         EXPECT_EQ(unflag_main(1, argv), 6);
         EXPECT_EQ(dst_switch(), c.on);
     }
-    set_dst_switch(true);
 }
 
 }
