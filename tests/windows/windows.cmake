@@ -7,8 +7,9 @@ endif()
 
 set(windows_test_dir ${CMAKE_BINARY_DIR}/tests/windows)
 freestanding_objects(holdopen_objects ${windows_test_dir}
-  COMPILE ${UNFLAG_MINGW_CXX} -x c -Os -Wall -Wextra -ffreestanding
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hold_open.c)
+  COMPILE ${UNFLAG_MINGW_CXX} -std=c++17 -Os ${UNFLAG_FREESTANDING_FLAGS}
+    -fno-asynchronous-unwind-tables -I${CMAKE_SOURCE_DIR}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp)
 set(holdopen_exe ${CMAKE_BINARY_DIR}/HOLDOPEN.EXE)
 freestanding_link(${holdopen_exe}
   OBJECTS ${holdopen_objects}
