@@ -31,7 +31,7 @@ static bool inside(const char *buf, const char *p)
 }
 
 // Length of the NUL-terminated text at p within the line buffer, or -1.
-static long text_length(const char *buf, const char *p)
+static long length_in_line(const char *buf, const char *p)
 {
     const void *z = memchr(p, 0, (size_t)(buf + line_size - p));
     return z ? (const char *)z - p : -1;
@@ -84,7 +84,7 @@ static void check_words(char *line)
     char *first, *rest;
     split_words(line, &first, &rest);
     check(inside(line, first) && inside(line, rest));
-    long fn = text_length(line, first), rn = text_length(line, rest);
+    long fn = length_in_line(line, first), rn = length_in_line(line, rest);
     check(fn == (long)(b - a) && memcmp(first, text + a, b - a) == 0);
     check(rn == (long)(r1 - r0) && memcmp(rest, text + r0, r1 - r0) == 0);
     check(rn == 0 || first + fn < rest);

@@ -10,8 +10,6 @@
 
 namespace {
 
-typedef std::vector<std::string> strings;
-
 // Cuts text with rules r into a vector of room entries; out has exactly the
 // len + 1 bytes it is promised, followed by a guard.
 tint cut(const char *text, tint len, const arg_rules *r, tint room, strings *args)

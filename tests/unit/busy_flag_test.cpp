@@ -9,26 +9,12 @@
 
 namespace {
 
-typedef std::vector<std::string> strings;
-
 const char outbound[] = "C:\\OUT";
 const char bsy_path[] = "C:\\OUT\\00640001.BSY";
 const fido_address node = {2, 100, 1, 0};
 
-// Session flag stamped at 12:01:00; flags a few seconds off it.
-const packed_time session = pack(2000, 1, 10, 12, 1, 0);
-packed_time off_session(int seconds)
-{
-    int s = 60 + seconds;
-    return pack(2000, 1, 10, 12, s / 60, s % 60);
-}
-
 struct busy_flag : testing::Test {
-    void SetUp() override
-    {
-        fake::reset();
-        set_dst_switch(true);
-    }
+    void SetUp() override { fake::reset(); }
 };
 
 TEST_F(busy_flag, decides_by_the_magnitude_of_the_difference)
@@ -53,9 +39,7 @@ TEST_F(busy_flag, decides_by_the_magnitude_of_the_difference)
         EXPECT_EQ(fake::exists(bsy_path), c.kept);
         EXPECT_EQ(fake::st.lookups, strings{bsy_path});
         EXPECT_EQ(fake::st.deletes, c.kept ? strings{} : strings{bsy_path});
-        EXPECT_EQ(fake::output(),
-                  c.kept ? "Flag C:\\OUT\\00640001.BSY for 2:100/1.0 created by another line!\r\n"
-                         : "");
+        EXPECT_EQ(fake::output(), c.kept ? kept(bsy_path, "2:100/1.0") : "");
     }
 }
 
@@ -78,7 +62,7 @@ TEST_F(busy_flag, a_refused_deletion_is_reported_and_gives_2)
         EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, outbound, ".BSY"), 2);
         EXPECT_TRUE(fake::exists(bsy_path));
         EXPECT_EQ(fake::st.deletes, strings{bsy_path});
-        EXPECT_EQ(fake::output(), "Can't delete C:\\OUT\\00640001.BSY for 2:100/1.0!\r\n");
+        EXPECT_EQ(fake::output(), cant_delete(bsy_path, "2:100/1.0"));
     }
 }
 
@@ -106,12 +90,12 @@ TEST_F(busy_flag, messages_show_the_address_as_stored)
         fake::reset();
         fake::add(path, "", off_session(30));
         EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 1);
-        EXPECT_EQ(fake::output(), "Flag " + path + " for " + shown + " created by another line!\r\n");
+        EXPECT_EQ(fake::output(), kept(path, shown));
 
         fake::reset();
         fake::add(path, "", session).refuse_delete = true;
         EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 2);
-        EXPECT_EQ(fake::output(), "Can't delete " + path + " for " + shown + "!\r\n");
+        EXPECT_EQ(fake::output(), cant_delete(path, shown));
     }
 }
 
@@ -137,9 +121,7 @@ TEST_F(busy_flag, an_unknown_time_keeps_the_flag_unless_the_test_is_off)
                                  (tint)c.difftime, outbound, ".BSY");
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(fake::exists(bsy_path), r == 1);
-        EXPECT_EQ(fake::output(),
-                  r == 1 ? "Flag C:\\OUT\\00640001.BSY for 2:100/1.0 created by another line!\r\n"
-                         : "");
+        EXPECT_EQ(fake::output(), r == 1 ? kept(bsy_path, "2:100/1.0") : "");
     }
 }
 
@@ -162,7 +144,6 @@ TEST_F(busy_flag, the_dst_switch_decides_across_a_clock_change)
         EXPECT_EQ(check_busy_flag(&node, 2, &c.session, 15, outbound, ".BSY"), c.result)
             << "dst " << c.dst;
     }
-    set_dst_switch(true);
 }
 
 #if UNFLAG_INT_BITS == 32

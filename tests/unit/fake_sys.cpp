@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "sweep/sweep.h"
 
 #if UNFLAG_INT_BITS == 16
 const char program_name[] = "UNFLAG";
@@ -28,6 +29,7 @@ void reset(bool device)
     handles.clear();
     st.stdout_device = device;
     console_open();
+    set_dst_switch(true);
 }
 
 file &add(const std::string &path, const std::string &data, packed_time t)

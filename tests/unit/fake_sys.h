@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sys.h"
+#include "sweep/version.h"
 #include "tests/packed_time.h"
 
 namespace fake {
@@ -55,7 +56,8 @@ struct state {
 
 extern state st;
 
-// Fresh state and a console opened on it (device switch as given).
+// Fresh state, a console opened on it (device switch as given) and the
+// daylight-saving switch on, as at the program's start.
 void reset(bool device = false);
 file &add(const std::string &path, const std::string &data = "", packed_time t = 0);
 bool exists(const std::string &path);
@@ -64,6 +66,32 @@ void set_tz(const char *tz);    // nullptr: TZ not set
 // What was written to standard output, the buffer written out first.
 std::string output();
 
+}
+
+typedef std::vector<std::string> strings;
+
+// The session flag stamped at 12:01:00, and flags a few seconds off it.
+const packed_time session = pack(2000, 1, 10, 12, 1, 0);
+inline packed_time off_session(int seconds)
+{
+    int s = 60 + seconds;
+    return pack(2000, 1, 10, 12, s / 60, s % 60);
+}
+
+// The messages about one flag or address, as they reach standard output.
+inline std::string kept(const std::string &path, const std::string &addr)
+{
+    return "Flag " + path + " for " + addr + " created by another line!\r\n";
+}
+
+inline std::string cant_delete(const std::string &path, const std::string &addr)
+{
+    return "Can't delete " + path + " for " + addr + "!\r\n";
+}
+
+inline std::string bad_address(const std::string &text)
+{
+    return "Address " + text + " has illegal format.\r\n";
 }
 
 // 16-bit (DOS) or 32-bit int: the value a test expects at this width.
@@ -83,6 +111,13 @@ inline std::string crlf(const std::string &s)
         r += c;
     }
     return r;
+}
+
+// The banner every run prints first, as it reaches standard output.
+inline std::string banner()
+{
+    return crlf(std::string(program_name) +
+                " - kill busy flags after crash. Version " UNFLAG_VERSION ", public domain.\n\n");
 }
 
 #endif

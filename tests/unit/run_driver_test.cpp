@@ -10,22 +10,7 @@
 
 namespace {
 
-typedef std::vector<std::string> strings;
-
 const char sess[] = "C:\\FLAGS\\BUSY.1";
-const packed_time session = pack(2000, 1, 10, 12, 1, 0);
-
-packed_time off_session(int seconds)
-{
-    int s = 60 + seconds;
-    return pack(2000, 1, 10, 12, s / 60, s % 60);
-}
-
-std::string banner()
-{
-    return crlf(std::string(program_name) +
-                " - kill busy flags after crash. Version 1.0, public domain.\n\n");
-}
 
 std::string usage()
 {
@@ -44,21 +29,6 @@ std::string usage()
                 "  EVENTS.CTL:\n"
                 "    Start Exec " + name +
                 " C:\\T-MAIL\\FLAGS\\busy.%taskno% 2 C:\\T-MAIL\\OUTBOUND\n\n");
-}
-
-std::string kept(const std::string &path, const std::string &addr)
-{
-    return "Flag " + path + " for " + addr + " created by another line!\r\n";
-}
-
-std::string cant_delete(const std::string &path, const std::string &addr)
-{
-    return "Can't delete " + path + " for " + addr + "!\r\n";
-}
-
-std::string bad_address(const std::string &text)
-{
-    return "Address " + text + " has illegal format.\r\n";
 }
 
 struct driver : testing::Test {
@@ -433,7 +403,6 @@ TEST_F(driver, tz_decides_a_pair_across_the_spring_change)
         fake::add(sess, "AKA 2:100/1\n", pack(1999, 4, 4, 1, 59, 58));
         EXPECT_EQ(run({sess, "2", "C:\\OUT"}), c.result) << c.tz;
     }
-    set_dst_switch(true);
 }
 
 }

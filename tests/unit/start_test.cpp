@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string banner()
-{
-    return crlf(std::string(program_name) +
-                " - kill busy flags after crash. Version 1.0, public domain.\n\n");
-}
-
 // run_program finishes the vector, writes standard output out before it
 // hands the status on.
 TEST(run_program, flushes_then_exits_with_the_status)

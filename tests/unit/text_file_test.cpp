@@ -9,8 +9,6 @@
 
 namespace {
 
-typedef std::vector<std::string> strings;
-
 const char path[] = "C:\\FLAGS\\BUSY.1";
 
 struct text_reading : testing::Test {

@@ -116,7 +116,8 @@ TEST(in_daylight_time, follows_the_changeover_sundays)
 }
 
 // Fields outside their calendar ranges still give a count near the stamp's
-// year, the same one every time.
+// year, an hour less with the switch on exactly when the daylight rule
+// holds for those fields.
 TEST_F(time_arith, out_of_range_fields_count_within_their_year)
 {
     set_dst_switch(true);
@@ -136,9 +137,10 @@ TEST_F(time_arith, out_of_range_fields_count_within_their_year)
         int64_t s = packed_time_seconds(t);
         EXPECT_GE(s, lo);
         EXPECT_LE(s, hi);
-        EXPECT_EQ(packed_time_seconds(t), s);
-        bool d = in_daylight_time(c.year, c.month, c.day, c.hour);
-        EXPECT_EQ(in_daylight_time(c.year, c.month, c.day, c.hour), d);
+        set_dst_switch(false);
+        int64_t plain = packed_time_seconds(t);
+        set_dst_switch(true);
+        EXPECT_EQ(plain - s, in_daylight_time(c.year, c.month, c.day, c.hour) ? 3600 : 0);
     }
 }
 
@@ -190,7 +192,6 @@ TEST(dst_switch, settled_from_tz_or_the_system_default)
         EXPECT_EQ(unflag_main(1, argv), 6);
         EXPECT_EQ(dst_switch(), c.on);
     }
-    set_dst_switch(true);
 }
 
 }
