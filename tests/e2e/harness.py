@@ -31,8 +31,6 @@ NOT_UNDER_2INE = {
         "2ine's DosDelete deletes a read-only file",
     "test_sweep.Refusals.test_hidden_and_system_flags_are_not_found":
         "2ine keeps no hidden or system attribute",
-    "test_startup.ExitStatus.test_every_status_reaches_the_caller":
-        "its status 2 comes from a read-only flag, which 2ine's DosDelete deletes",
     "test_driver.OpenSessionFlag.test_directory_cannot_be_opened":
         "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
     "test_hardening.BadInput.test_session_flag_that_is_a_directory":
@@ -177,11 +175,16 @@ class Case(unittest.TestCase):
     """A test with a fresh tree."""
 
     def setUp(self):
-        reason = NOT_UNDER_2INE.get(self.id()) if TARGET == "os2" else None
+        reason = NOT_UNDER_2INE.get(self.id())
         if reason:
-            self.skipTest("under 2ine: " + reason)
+            self.not_under_2ine(reason)
         self.t = Tree()
         self.addCleanup(self.t.close)
+
+    def not_under_2ine(self, reason):
+        """Skips the test, or the subtest it is called in, on target os2."""
+        if TARGET == "os2":
+            self.skipTest("under 2ine: " + reason)
 
     def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""
