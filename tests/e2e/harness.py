@@ -31,8 +31,6 @@ NOT_UNDER_2INE = {
         "2ine's DosDelete deletes a read-only file",
     "test_sweep.Refusals.test_hidden_and_system_flags_are_not_found":
         "2ine keeps no hidden or system attribute",
-    "test_driver.OpenSessionFlag.test_directory_cannot_be_opened":
-        "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
     "test_hardening.BadInput.test_session_flag_that_is_a_directory":
         "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
     "test_hardening.Races.test_flag_that_vanishes_after_the_lookup":

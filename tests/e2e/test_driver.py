@@ -50,11 +50,6 @@ class OpenSessionFlag(Case):
         self.expect(["LINE1\\NONE.1", "2", "OUTBOUND"], 4, b"")
         self.expect(["NODIR\\BUSY.1", "2", "OUTBOUND"], 4, b"")
 
-    @only("os2", "windows")
-    def test_directory_cannot_be_opened(self):
-        self.t.dir("LINE1")
-        self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
-
 
 class Output(Case):
     def test_output_one_byte_past_whole_blocks(self):
