@@ -99,6 +99,18 @@ def kept(flag, addr):
     return "Flag %s for %s created by another line!\n" % (flag, addr)
 
 
+def cant_delete(flag, addr):
+    """The report of a flag that the system refused to delete."""
+    return "Can't delete %s for %s!\n" % (flag, addr)
+
+
+def too_long(addr):
+    """The reports of an address whose flag paths would be too long: the
+    .BSY flag's, then the .CSY flag's."""
+    return ("Path of .BSY flag for %s too long!\n"
+            "Path of .CSY flag for %s too long!\n") % (addr, addr)
+
+
 def windows_epoch(tz, *wall):
     """The epoch second that Windows shows as the wall time under zone tz:
     it shifts every stamp by the offset in force now, not at the stamp."""

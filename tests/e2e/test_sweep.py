@@ -2,7 +2,8 @@
 
 import calendar
 
-from harness import BANNER, BITS, T0, TARGET, Case, Tree, kept, local_epoch, offset_now, only, windows_epoch
+from harness import (BANNER, BITS, T0, TARGET, Case, Tree, cant_delete, kept, local_epoch,
+                     offset_now, only, too_long, windows_epoch)
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -72,8 +73,7 @@ class Layout(Case):
         status, text = 0, ""
         if TARGET == "dos":
             flags.pop()             # no four-character extension on DOS
-            status, text = 2, ("Path of .BSY flag for 4096:1/1.0 too long!\n"
-                               "Path of .CSY flag for 4096:1/1.0 too long!\n")
+            status, text = 2, too_long("4096:1/1.0")
         for f in flags:
             self.t.file(f)
         keep = ["OUTBOUND/006400C8.OUT", "OUTBOUND/006400C9.BSY",
@@ -98,9 +98,7 @@ class Layout(Case):
                     self.t.file(beside + "/00010001" + ext)
                 before = self.t.files()
                 if TARGET == "dos":
-                    self.expect(["BUSY.1", "2", "OUT"], 2,
-                                "Path of .BSY flag for %s:1/1.0 too long!\n"
-                                "Path of .CSY flag for %s:1/1.0 too long!\n" % (shown, shown))
+                    self.expect(["BUSY.1", "2", "OUT"], 2, too_long("%s:1/1.0" % shown))
                     self.assertEqual(self.t.files(), before)
                 else:
                     self.expect(["BUSY.1", "2", "OUT"], 0, "")
@@ -163,7 +161,7 @@ class Refusals(Case):
         self.t.file("OUTBOUND/006400C8.CSY")
         self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 100)
         self.expect([SESSION, "2", "OUTBOUND"], 2,
-                    "Can't delete OUTBOUND\\006400C8.BSY for 2:100/200.0!\n" +
+                    cant_delete("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
                     kept("OUTBOUND\\006400C9.BSY", "2:100/201.0"))
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.BSY", "OUTBOUND/006400C9.BSY"])

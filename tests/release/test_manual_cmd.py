@@ -18,7 +18,7 @@ import sys
 from release_run import BUILD, ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness import T0, kept  # noqa: E402
+from harness import T0, cant_delete, kept  # noqa: E402
 
 BANNER = b"UNFLAGN - kill busy flags after crash. Version %s, public domain.\r\n\r\n"
 
@@ -84,7 +84,7 @@ class SweepCmd(unittest.TestCase):
              kept("%(o)s\\006400C8.BSY", "2:100/200.0"), None),
             (2, {"FLAGS/BUSY.1": (b"AKA 2:100/200\r\n", T0, False),
                  "OUTBOUND/006400C8.BSY": (b"", T0, True)},
-             "Can't delete %(o)s\\006400C8.BSY for 2:100/200.0!\n",
+             cant_delete("%(o)s\\006400C8.BSY", "2:100/200.0"),
              "SWEEP: delete the flag named above by hand."),
             (3, {"FLAGS/BUSY.1": (b"AKA 2:100/200@fidonet\r\n", T0, False)},
              "Address 2:100/200@fidonet has illegal format.\n",
