@@ -88,17 +88,17 @@ class Layout(Case):
         # DOS would cut OUT.1000 to OUT.100 (zone 256) and OUT.FFFF, zone -1
         # at 16 bits, to OUT.FFF (zone 4095): those flags are another
         # address's.  The 32-bit systems look in OUT.1000 and OUT.FFFFFFFF.
-        for zone, beside, shown, full in (("4096", "OUT.100", "4096", "OUT.1000"),
-                                          ("-1", "OUT.FFF", "-1", "OUT.FFFFFFFF")):
+        for zone, beside, full in (("4096", "OUT.100", "OUT.1000"),
+                                   ("-1", "OUT.FFF", "OUT.FFFFFFFF")):
             with self.subTest(zone=zone):
-                self.t.close()
                 self.t = Tree()
+                self.addCleanup(self.t.close)
                 self.t.file("BUSY.1", "AKA %s:1/1\r\n" % zone)
                 for ext in (".BSY", ".CSY"):
                     self.t.file(beside + "/00010001" + ext)
                 before = self.t.files()
                 if TARGET == "dos":
-                    self.expect(["BUSY.1", "2", "OUT"], 2, too_long("%s:1/1.0" % shown))
+                    self.expect(["BUSY.1", "2", "OUT"], 2, too_long("%s:1/1.0" % zone))
                     self.assertEqual(self.t.files(), before)
                 else:
                     self.expect(["BUSY.1", "2", "OUT"], 0, "")
