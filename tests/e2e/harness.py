@@ -9,6 +9,7 @@ both OS/2 targets run the same program of the OS/2 system."""
 import calendar
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -39,7 +40,12 @@ NOT_UNDER_2INE = {
         "the read is made to fail by a switch of the stand-in's DosRead",
 }
 
-BANNER = (NAME + " - kill busy flags after crash. Version 1.0, public domain.\r\n\r\n").encode()
+# The version as sweep/version.h defines it for the banner.
+VERSION = re.search(r'#define UNFLAG_VERSION "([0-9.]+)"',
+                    (ROOT / "sweep" / "version.h").read_text()).group(1)
+
+BANNER = (NAME + " - kill busy flags after crash. Version " + VERSION +
+          ", public domain.\r\n\r\n").encode()
 
 USAGE = (
     NAME + " <session_flag> <defzone> <binkoutbound> [<difftime>]\r\n\r\n"
