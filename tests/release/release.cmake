@@ -15,12 +15,11 @@ foreach(target dos os2 windows)
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 endforeach()
 
-# The manual's SWEEP.CMD run by wine's cmd with UNFLAGN.EXE on the PATH.
-add_test(NAME release_manual_cmd
+# The manual's SWEEP.CMD run by wine's cmd with the unpacked UNFLAGN.EXE on
+# the PATH.
+unflag_target_test(windows release_manual_cmd "${release_env}" 600
   COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_cmd
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(release_manual_cmd PROPERTIES
-  ENVIRONMENT "${release_env}" TIMEOUT 600 FIXTURES_REQUIRED wine_prefix)
 
 # scripts/release with a build folder of its own, as on a fresh clone.
 add_test(NAME release_fresh_build
