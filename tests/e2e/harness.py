@@ -19,6 +19,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 RUN = ROOT / "scripts" / "run"
+# The build whose programs scripts/run runs.
+BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build")
 TARGET = os.environ.get("UNFLAG_TARGET", "os2")
 SYSTEM = {"os2-standin": "os2"}.get(TARGET, TARGET)
 NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[SYSTEM]
@@ -103,6 +105,11 @@ def offset_now(tz):
 def kept(flag, addr):
     """The report of a flag left in place, as the program prints it."""
     return "Flag %s for %s created by another line!\n" % (flag, addr)
+
+
+def output(text):
+    """The bytes that the program prints for text: each line ends in CR LF."""
+    return text.replace("\n", "\r\n").encode()
 
 
 def cant_delete(flag, addr):
@@ -205,6 +212,6 @@ class Case(unittest.TestCase):
     def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""
         got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env)
-        body = text.replace("\n", "\r\n").encode() if isinstance(text, str) else text
+        body = output(text) if isinstance(text, str) else text
         self.assertEqual(out, BANNER + body)
         self.assertEqual(got_status, status)

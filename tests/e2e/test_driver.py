@@ -1,6 +1,10 @@
 """The run driver and the session flag file, on the real program."""
 
-from harness import BANNER, BITS, T0, TARGET, USAGE, Case, kept, only
+import os
+import subprocess
+import time
+
+from harness import BANNER, BITS, RUN, T0, TARGET, USAGE, Case, kept, only, output
 
 SESSION = "LINE1\\BUSY.1"
 BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
@@ -68,7 +72,7 @@ class Output(Case):
                 self.t.file("LINE1/BUSY.1", lines)
                 status, out = self.t.run(SESSION, "2", "OUTBOUND")
                 self.assertEqual(len(out), total)
-                self.assertEqual(out, BANNER + text.replace("\n", "\r\n").encode())
+                self.assertEqual(out, BANNER + output(text))
                 self.assertEqual(status, 3)
 
 
@@ -108,10 +112,6 @@ class SharedSessionFlag(Case):
 
     @only("windows")
     def test_session_flag_held_open_for_writing(self):
-        import os
-        import subprocess
-        import time
-        from harness import RUN
         marker = self.t.path("HELD")
         holder = subprocess.Popen(
             [str(RUN), "windows", SESSION, "HELD"], cwd=self.t.root,

@@ -1,9 +1,10 @@
 """The age test and the removal of flags, on real files and time stamps."""
 
 import calendar
+import os
 
 from harness import (BANNER, BITS, T0, TARGET, Case, Tree, cant_delete, kept, local_epoch,
-                     offset_now, only, too_long, windows_epoch)
+                     offset_now, only, output, too_long, windows_epoch)
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -168,7 +169,6 @@ class Refusals(Case):
 
     @only("os2", "windows")
     def test_hidden_and_system_flags_are_not_found(self):
-        import os
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
         for ext, attr in ((".BSY", b"0x2"), (".CSY", b"0x4")):
             p = self.t.file(NODE + ext)
@@ -202,9 +202,8 @@ class DaylightSaving(Case):
             with self.subTest(tz=tz):
                 status, out = self.pair(tz, s, f)
                 self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), want)
-                self.assertEqual(out, BANNER + (kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")
-                                                .replace("\n", "\r\n").encode()
-                                                if want == off else b""))
+                shown = kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") if want == off else ""
+                self.assertEqual(out, BANNER + output(shown))
 
     @only("dos", "os2")
     def test_tz_is_found_by_its_whole_name(self):

@@ -17,7 +17,7 @@ from pathlib import Path
 from release_run import ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness import BANNER, RUN, T0, TARGET, cant_delete, kept  # noqa: E402
+from harness import BANNER, RUN, T0, TARGET, cant_delete, kept, output  # noqa: E402
 
 
 def manual_cmd_file(doc):
@@ -91,7 +91,7 @@ class SweepCmd(unittest.TestCase):
             with self.subTest(status=status):
                 out, tmail = self.run_cmd(files)
                 names = {"o": tmail + "\\OUTBOUND", "t": tmail}
-                program = BANNER + (printed % names).replace("\n", "\r\n").encode()
+                program = BANNER + output(printed % names)
                 self.assertTrue(out.startswith(program), out)
                 got = [line for line in out.decode("ascii").splitlines()
                        if line.startswith("SWEEP:")]
