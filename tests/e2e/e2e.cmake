@@ -10,22 +10,30 @@ add_test(NAME e2e_windows_prefix
 set_tests_properties(e2e_windows_prefix PROPERTIES
   ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
 
+# unflag_target_test(TARGET NAME ENV TIMEOUT ARG...): add_test(NAME NAME
+# ARG...) of a test that runs the program of TARGET (a target of
+# scripts/run): for os2 through unflag_2ine_test, for windows after the
+# wine prefix is made.  Its environment is UNFLAG_TARGET=TARGET and the
+# list ENV.
+function(unflag_target_test target name env timeout)
+  if(target STREQUAL "os2")
+    unflag_2ine_test(${name} ${ARGN})
+  else()
+    add_test(NAME ${name} ${ARGN})
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "UNFLAG_TARGET=${target};${env}" TIMEOUT ${timeout})
+  if(target STREQUAL "windows")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
+endfunction()
+
 foreach(target dos os2 os2-standin windows)
   foreach(module ${UNFLAG_E2E_MODULES})
     string(REPLACE ".py" "" name ${module})
-    set(args e2e_${target}_${name}
+    unflag_target_test(${target} e2e_${target}_${name}
+      "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1" 1800
       COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-    if(target STREQUAL "os2")
-      unflag_2ine_test(${args})
-    else()
-      add_test(NAME ${args})
-    endif()
-    set_tests_properties(e2e_${target}_${name} PROPERTIES
-      ENVIRONMENT "UNFLAG_TARGET=${target};UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
-      TIMEOUT 1800)
-    if(target STREQUAL "windows")
-      set_tests_properties(e2e_${target}_${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
-    endif()
   endforeach()
 endforeach()

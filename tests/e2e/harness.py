@@ -9,6 +9,7 @@ both OS/2 targets run the same program of the OS/2 system."""
 import calendar
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -18,6 +19,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 RUN = ROOT / "scripts" / "run"
+# The build whose programs scripts/run runs.
+BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build")
 TARGET = os.environ.get("UNFLAG_TARGET", "os2")
 SYSTEM = {"os2-standin": "os2"}.get(TARGET, TARGET)
 NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[SYSTEM]
@@ -31,10 +34,6 @@ NOT_UNDER_2INE = {
         "2ine's DosDelete deletes a read-only file",
     "test_sweep.Refusals.test_hidden_and_system_flags_are_not_found":
         "2ine keeps no hidden or system attribute",
-    "test_startup.ExitStatus.test_every_status_reaches_the_caller":
-        "its status 2 comes from a read-only flag, which 2ine's DosDelete deletes",
-    "test_driver.OpenSessionFlag.test_directory_cannot_be_opened":
-        "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
     "test_hardening.BadInput.test_session_flag_that_is_a_directory":
         "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
     "test_hardening.Races.test_flag_that_vanishes_after_the_lookup":
@@ -43,7 +42,12 @@ NOT_UNDER_2INE = {
         "the read is made to fail by a switch of the stand-in's DosRead",
 }
 
-BANNER = (NAME + " - kill busy flags after crash. Version 1.0, public domain.\r\n\r\n").encode()
+# The version as sweep/version.h defines it for the banner.
+VERSION = re.search(r'#define UNFLAG_VERSION "([0-9.]+)"',
+                    (ROOT / "sweep" / "version.h").read_text()).group(1)
+
+BANNER = (NAME + " - kill busy flags after crash. Version " + VERSION +
+          ", public domain.\r\n\r\n").encode()
 
 USAGE = (
     NAME + " <session_flag> <defzone> <binkoutbound> [<difftime>]\r\n\r\n"
@@ -101,6 +105,23 @@ def offset_now(tz):
 def kept(flag, addr):
     """The report of a flag left in place, as the program prints it."""
     return "Flag %s for %s created by another line!\n" % (flag, addr)
+
+
+def output(text):
+    """The bytes that the program prints for text: each line ends in CR LF."""
+    return text.replace("\n", "\r\n").encode()
+
+
+def cant_delete(flag, addr):
+    """The report of a flag that the system refused to delete."""
+    return "Can't delete %s for %s!\n" % (flag, addr)
+
+
+def too_long(addr):
+    """The reports of an address whose flag paths would be too long: the
+    .BSY flag's, then the .CSY flag's."""
+    return ("Path of .BSY flag for %s too long!\n"
+            "Path of .CSY flag for %s too long!\n") % (addr, addr)
 
 
 def windows_epoch(tz, *wall):
@@ -177,15 +198,20 @@ class Case(unittest.TestCase):
     """A test with a fresh tree."""
 
     def setUp(self):
-        reason = NOT_UNDER_2INE.get(self.id()) if TARGET == "os2" else None
+        reason = NOT_UNDER_2INE.get(self.id())
         if reason:
-            self.skipTest("under 2ine: " + reason)
+            self.not_under_2ine(reason)
         self.t = Tree()
         self.addCleanup(self.t.close)
+
+    def not_under_2ine(self, reason):
+        """Skips the test, or the subtest it is called in, on target os2."""
+        if TARGET == "os2":
+            self.skipTest("under 2ine: " + reason)
 
     def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""
         got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env)
-        body = text.replace("\n", "\r\n").encode() if isinstance(text, str) else text
+        body = output(text) if isinstance(text, str) else text
         self.assertEqual(out, BANNER + body)
         self.assertEqual(got_status, status)

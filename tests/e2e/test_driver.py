@@ -1,6 +1,10 @@
 """The run driver and the session flag file, on the real program."""
 
-from harness import BANNER, BITS, T0, TARGET, USAGE, Case, kept, only
+import os
+import subprocess
+import time
+
+from harness import BANNER, BITS, RUN, T0, TARGET, USAGE, Case, kept, only, output
 
 SESSION = "LINE1\\BUSY.1"
 BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
@@ -50,11 +54,6 @@ class OpenSessionFlag(Case):
         self.expect(["LINE1\\NONE.1", "2", "OUTBOUND"], 4, b"")
         self.expect(["NODIR\\BUSY.1", "2", "OUTBOUND"], 4, b"")
 
-    @only("os2", "windows")
-    def test_directory_cannot_be_opened(self):
-        self.t.dir("LINE1")
-        self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
-
 
 class Output(Case):
     def test_output_one_byte_past_whole_blocks(self):
@@ -73,7 +72,7 @@ class Output(Case):
                 self.t.file("LINE1/BUSY.1", lines)
                 status, out = self.t.run(SESSION, "2", "OUTBOUND")
                 self.assertEqual(len(out), total)
-                self.assertEqual(out, BANNER + text.replace("\n", "\r\n").encode())
+                self.assertEqual(out, BANNER + output(text))
                 self.assertEqual(status, 3)
 
 
@@ -113,10 +112,6 @@ class SharedSessionFlag(Case):
 
     @only("windows")
     def test_session_flag_held_open_for_writing(self):
-        import os
-        import subprocess
-        import time
-        from harness import RUN
         marker = self.t.path("HELD")
         holder = subprocess.Popen(
             [str(RUN), "windows", SESSION, "HELD"], cwd=self.t.root,

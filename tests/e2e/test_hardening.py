@@ -3,7 +3,7 @@ but the exact stale flags."""
 
 import random
 
-from harness import T0, TARGET, Case, only
+from harness import T0, TARGET, Case, cant_delete, only, too_long
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200
@@ -109,10 +109,7 @@ class Overflow(Case):
             self.t.file(f)
         before = self.t.files()
         self.expect([SESSION, "2", out.replace("/", "\\")], 2,
-                    "Path of .BSY flag for 2:100/200.0 too long!\n"
-                    "Path of .CSY flag for 2:100/200.0 too long!\n"
-                    "Path of .BSY flag for 2:100/201.0 too long!\n"
-                    "Path of .CSY flag for 2:100/201.0 too long!\n")
+                    too_long("2:100/200.0") + too_long("2:100/201.0"))
         self.assertEqual(self.t.files(), before)
 
 
@@ -123,7 +120,7 @@ class Races(Case):
         self.t.file(NODE + ".BSY")
         self.t.file("OUTBOUND/006400C8.OUT")
         self.expect([SESSION, "2", "OUTBOUND"], 2,
-                    "Can't delete OUTBOUND\\006400C8.BSY for 2:100/200.0!\n",
+                    cant_delete("OUTBOUND\\006400C8.BSY", "2:100/200.0"),
                     extra_env={"STANDIN_VANISH_AFTER_FIND": "1"})
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.OUT"])

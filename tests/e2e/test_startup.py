@@ -1,6 +1,10 @@
 """How each program cuts its command line, and what reaches the caller."""
 
-from harness import BANNER, ROOT, T0, TARGET, USAGE, Case, kept, only
+import os
+import shutil
+import tempfile
+
+from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only
 
 NODE = "OUTBOUND/006400C8"
 
@@ -111,6 +115,9 @@ class ExitStatus(Case):
             cases.append((["S2", "2", "OUTBOUND"], 2))
         for args, status in cases:
             with self.subTest(args=args):
+                if status == 2:
+                    self.not_under_2ine("status 2 comes from a read-only flag, "
+                                        "which 2ine's DosDelete deletes")
                 self.assertEqual(t.run(*args)[0], status)
 
 
@@ -119,10 +126,6 @@ class ProgramPath(Case):
     def test_program_path_of_260_characters_or_more(self):
         # The path of the program takes 259 characters at most, as
         # GetModuleFileNameA gives it (Z: and the path below /).
-        import os
-        import shutil
-        import tempfile
-        build = os.environ.get("UNFLAG_BUILD", str(ROOT / "build"))
         top = tempfile.mkdtemp(prefix="unflag-path-")
         self.addCleanup(shutil.rmtree, top, True)
         for length, status in ((259, 6), (260, 1), (300, 1)):
@@ -131,7 +134,7 @@ class ProgramPath(Case):
                 while len("Z:" + d + "/UNFLAGN.EXE") < length:
                     d = os.path.join(d, "x" * min(100, length - len("Z:" + d + "//UNFLAGN.EXE")))
                 os.makedirs(d)
-                shutil.copy(os.path.join(build, "UNFLAGN.EXE"), d)
+                shutil.copy(BUILD / "UNFLAGN.EXE", d)
                 self.assertEqual(len("Z:" + d + "/UNFLAGN.EXE"), length)
                 got, out = self.t.run(extra_env={"UNFLAG_BUILD": d, "UNFLAG_WINE_DIRECT": "1"})
                 self.assertEqual(got, status)
@@ -145,15 +148,11 @@ class ProgramPath(Case):
 
     @only("windows")
     def test_quoted_program_path_with_spaces(self):
-        import os
-        import shutil
-        import tempfile
-        build = os.environ.get("UNFLAG_BUILD", str(ROOT / "build"))
         spaced = tempfile.mkdtemp(prefix="unflag build ")
         self.addCleanup(shutil.rmtree, spaced, True)
-        shutil.copy(os.path.join(build, "UNFLAGN.EXE"), spaced)
+        shutil.copy(BUILD / "UNFLAGN.EXE", spaced)
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
-        for where in (build, spaced):
+        for where in (str(BUILD), spaced):
             with self.subTest(build=where):
                 self.t.file(NODE + ".BSY")
                 self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 30)

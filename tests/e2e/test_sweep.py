@@ -1,8 +1,10 @@
 """The age test and the removal of flags, on real files and time stamps."""
 
 import calendar
+import os
 
-from harness import BANNER, BITS, T0, TARGET, Case, Tree, kept, local_epoch, offset_now, only, windows_epoch
+from harness import (BANNER, BITS, T0, TARGET, Case, Tree, cant_delete, kept, local_epoch,
+                     offset_now, only, output, too_long, windows_epoch)
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -72,8 +74,7 @@ class Layout(Case):
         status, text = 0, ""
         if TARGET == "dos":
             flags.pop()             # no four-character extension on DOS
-            status, text = 2, ("Path of .BSY flag for 4096:1/1.0 too long!\n"
-                               "Path of .CSY flag for 4096:1/1.0 too long!\n")
+            status, text = 2, too_long("4096:1/1.0")
         for f in flags:
             self.t.file(f)
         keep = ["OUTBOUND/006400C8.OUT", "OUTBOUND/006400C9.BSY",
@@ -88,19 +89,17 @@ class Layout(Case):
         # DOS would cut OUT.1000 to OUT.100 (zone 256) and OUT.FFFF, zone -1
         # at 16 bits, to OUT.FFF (zone 4095): those flags are another
         # address's.  The 32-bit systems look in OUT.1000 and OUT.FFFFFFFF.
-        for zone, beside, shown, full in (("4096", "OUT.100", "4096", "OUT.1000"),
-                                          ("-1", "OUT.FFF", "-1", "OUT.FFFFFFFF")):
+        for zone, beside, full in (("4096", "OUT.100", "OUT.1000"),
+                                   ("-1", "OUT.FFF", "OUT.FFFFFFFF")):
             with self.subTest(zone=zone):
-                self.t.close()
                 self.t = Tree()
+                self.addCleanup(self.t.close)
                 self.t.file("BUSY.1", "AKA %s:1/1\r\n" % zone)
                 for ext in (".BSY", ".CSY"):
                     self.t.file(beside + "/00010001" + ext)
                 before = self.t.files()
                 if TARGET == "dos":
-                    self.expect(["BUSY.1", "2", "OUT"], 2,
-                                "Path of .BSY flag for %s:1/1.0 too long!\n"
-                                "Path of .CSY flag for %s:1/1.0 too long!\n" % (shown, shown))
+                    self.expect(["BUSY.1", "2", "OUT"], 2, too_long("%s:1/1.0" % zone))
                     self.assertEqual(self.t.files(), before)
                 else:
                     self.expect(["BUSY.1", "2", "OUT"], 0, "")
@@ -163,14 +162,13 @@ class Refusals(Case):
         self.t.file("OUTBOUND/006400C8.CSY")
         self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 100)
         self.expect([SESSION, "2", "OUTBOUND"], 2,
-                    "Can't delete OUTBOUND\\006400C8.BSY for 2:100/200.0!\n" +
+                    cant_delete("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
                     kept("OUTBOUND\\006400C9.BSY", "2:100/201.0"))
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.BSY", "OUTBOUND/006400C9.BSY"])
 
     @only("os2", "windows")
     def test_hidden_and_system_flags_are_not_found(self):
-        import os
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
         for ext, attr in ((".BSY", b"0x2"), (".CSY", b"0x4")):
             p = self.t.file(NODE + ext)
@@ -204,9 +202,8 @@ class DaylightSaving(Case):
             with self.subTest(tz=tz):
                 status, out = self.pair(tz, s, f)
                 self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), want)
-                self.assertEqual(out, BANNER + (kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")
-                                                .replace("\n", "\r\n").encode()
-                                                if want == off else b""))
+                shown = kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") if want == off else ""
+                self.assertEqual(out, BANNER + output(shown))
 
     @only("dos", "os2")
     def test_tz_is_found_by_its_whole_name(self):

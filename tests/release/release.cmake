@@ -10,27 +10,16 @@ add_test(NAME release_archive
 set_tests_properties(release_archive PROPERTIES ENVIRONMENT "${release_env}" TIMEOUT 600)
 
 foreach(target dos os2 windows)
-  set(args release_use_${target}
+  unflag_target_test(${target} release_use_${target} "${release_env}" 600
     COMMAND ${Python3_EXECUTABLE} -m unittest -v test_use
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  if(target STREQUAL "os2")
-    unflag_2ine_test(${args})       # UNFLAG2.EXE runs under 2ine
-  else()
-    add_test(NAME ${args})
-  endif()
-  set_tests_properties(release_use_${target} PROPERTIES
-    ENVIRONMENT "UNFLAG_TARGET=${target};${release_env}" TIMEOUT 600)
-  if(target STREQUAL "windows")
-    set_tests_properties(release_use_${target} PROPERTIES FIXTURES_REQUIRED wine_prefix)
-  endif()
 endforeach()
 
-# The manual's SWEEP.CMD run by wine's cmd with UNFLAGN.EXE on the PATH.
-add_test(NAME release_manual_cmd
+# The manual's SWEEP.CMD run by wine's cmd with the unpacked UNFLAGN.EXE on
+# the PATH.
+unflag_target_test(windows release_manual_cmd "${release_env}" 600
   COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_cmd
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(release_manual_cmd PROPERTIES
-  ENVIRONMENT "${release_env}" TIMEOUT 600 FIXTURES_REQUIRED wine_prefix)
 
 # scripts/release with a build folder of its own, as on a fresh clone.
 add_test(NAME release_fresh_build

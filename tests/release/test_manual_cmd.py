@@ -1,26 +1,23 @@
 """The command file SWEEP.CMD of the manual, as a Windows sysop sets it up:
-UNFLAGN in place of UNFLAG2, UNFLAGN.EXE in a directory on the PATH, and
-here the manual's C:\\T-MAIL in a scratch folder.  Run by wine's cmd after
-a crash of each kind, it must take the branch that the manual gives for
-the status."""
+UNFLAGN in place of UNFLAG2, the unpacked UNFLAGN.EXE in a directory on the
+PATH, and here the manual's C:\\T-MAIL in a scratch folder.  Run by wine's
+cmd after a crash of each kind, it must take the branch that the manual
+gives for the status."""
 
 import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
 from pathlib import Path
 
-import sys
-
-from release_run import BUILD, ROOT, make_archive
+from release_run import ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness import T0, kept  # noqa: E402
-
-BANNER = b"UNFLAGN - kill busy flags after crash. Version %s, public domain.\r\n\r\n"
+from harness import BANNER, RUN, T0, TARGET, cant_delete, kept, output  # noqa: E402
 
 
 def manual_cmd_file(doc):
@@ -38,11 +35,14 @@ class SweepCmd(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # The banner and the runner's target are those of UNFLAGN.
+        assert TARGET == "windows", "UNFLAG_TARGET is %s, not windows" % TARGET
         tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
         cls.addClassCleanup(tmp.cleanup)
+        cls.unpacked = Path(tmp.name) / "unpacked"
         with zipfile.ZipFile(make_archive(Path(tmp.name) / "dist")) as zf:
             cls.lines = manual_cmd_file(zf.read("UNFLAG.DOC"))
-            cls.version = zf.read("FILE_ID.DIZ").split()[1]
+            zf.extract("UNFLAGN.EXE", cls.unpacked)
 
     def run_cmd(self, files):
         """Sets up the scratch T-MAIL with files {path: (data, stamp, read_only)}
@@ -61,17 +61,13 @@ class SweepCmd(unittest.TestCase):
         text = "\r\n".join(self.lines) + "\r\n"
         text = text.replace("UNFLAG2", "UNFLAGN").replace("C:\\T-MAIL", winpath(tmail))
         (root / "SWEEP.CMD").write_bytes(text.encode("ascii"))
-        env = dict(os.environ, WINEDEBUG="-all", WINEARCH="win32", TZ="UTC",
-                   WINEDLLOVERRIDES="mscoree,mshtml=", WINEPATH=winpath(BUILD),
-                   WINEPREFIX=os.environ.get("UNFLAG_WINEPREFIX") or os.path.join(
-                       os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
-                       "unflag-wine"))
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
+        env = dict(os.environ, TZ="UTC", UNFLAG_BUILD=str(self.unpacked),
+                   UNFLAG_WINDOWS_CMD=str(root / "SWEEP.CMD"))
         # A key for every PAUSE.
-        p = subprocess.run(["wine", "cmd", "/c", winpath(root / "SWEEP.CMD"), "1"], env=env,
-                           input=b"\r\n" * 4, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           cwd=root, timeout=300)
+        p = subprocess.run([str(RUN), "windows", "1"], env=env, input=b"\r\n" * 4,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=root, timeout=300)
+        if p.returncode == 125:
+            raise AssertionError("runner failed: " + p.stderr.decode(errors="replace"))
         return p.stdout, winpath(tmail)
 
     def test_each_status_takes_its_branch(self):
@@ -84,7 +80,7 @@ class SweepCmd(unittest.TestCase):
              kept("%(o)s\\006400C8.BSY", "2:100/200.0"), None),
             (2, {"FLAGS/BUSY.1": (b"AKA 2:100/200\r\n", T0, False),
                  "OUTBOUND/006400C8.BSY": (b"", T0, True)},
-             "Can't delete %(o)s\\006400C8.BSY for 2:100/200.0!\n",
+             cant_delete("%(o)s\\006400C8.BSY", "2:100/200.0"),
              "SWEEP: delete the flag named above by hand."),
             (3, {"FLAGS/BUSY.1": (b"AKA 2:100/200@fidonet\r\n", T0, False)},
              "Address 2:100/200@fidonet has illegal format.\n",
@@ -95,7 +91,7 @@ class SweepCmd(unittest.TestCase):
             with self.subTest(status=status):
                 out, tmail = self.run_cmd(files)
                 names = {"o": tmail + "\\OUTBOUND", "t": tmail}
-                program = (BANNER % self.version) + (printed % names).replace("\n", "\r\n").encode()
+                program = BANNER + output(printed % names)
                 self.assertTrue(out.startswith(program), out)
                 got = [line for line in out.decode("ascii").splitlines()
                        if line.startswith("SWEEP:")]
