@@ -3,25 +3,21 @@ directory on the programs of the build, and the facts the archive must
 show, taken from where the project keeps them."""
 
 import os
-import re
 import subprocess
+import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from harness import VERSION  # noqa: E402  (as sweep/version.h holds it)
 RELEASE = ROOT / "scripts" / "release"
 BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build").resolve()
 
 MEMBERS = ["FILE_ID.DIZ", "UNFLAG.DOC", "UNFLAG.COM", "UNFLAG2.EXE", "UNFLAGN.EXE"]
 
 
-def version():
-    """The version as sweep/version.h holds it."""
-    text = (ROOT / "sweep" / "version.h").read_text()
-    return re.search(r'#define UNFLAG_VERSION "([0-9.]+)"', text).group(1)
-
-
 def archive_name():
-    return "UNFLAG" + version().replace(".", "") + ".ZIP"
+    return "UNFLAG" + VERSION.replace(".", "") + ".ZIP"
 
 
 def commit_epoch():

@@ -16,10 +16,11 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from release_run import BUILD, MEMBERS, ROOT, archive_name, commit_epoch, make_archive, version
+from release_run import BUILD, MEMBERS, ROOT, archive_name, commit_epoch, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402  (the program's usage text)
+from harness import VERSION  # noqa: E402
 
 # A moment on an odd second: the archive must round it down to an even one.
 EPOCH = calendar.timegm((2020, 6, 15, 12, 34, 57))
@@ -304,11 +305,11 @@ class Texts(unittest.TestCase):
         self.check_plain(self.diz, 45)
         lines = text_lines(self.diz)
         self.assertLessEqual(len(lines), 10)
-        self.assertEqual(lines[0], "UNFLAG %s - kill busy flags after crash" % version())
+        self.assertEqual(lines[0], "UNFLAG %s - kill busy flags after crash" % VERSION)
 
     def test_manual_is_plain_text_within_79_columns(self):
         self.check_plain(self.doc, 79)
-        self.assertEqual(text_lines(self.doc)[0], "UNFLAG %s - kill busy flags after crash" % version())
+        self.assertEqual(text_lines(self.doc)[0], "UNFLAG %s - kill busy flags after crash" % VERSION)
 
     def test_manual_exit_statuses_are_those_of_the_readme(self):
         text = "\n".join(text_lines(self.doc))
