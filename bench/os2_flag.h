@@ -9,10 +9,7 @@
 // Whether path was found and deleted.
 static inline bool find_and_delete(const char *path)
 {
-    union {
-        FILEFINDBUF3 entry;
-        char bytes[find_buffer_room];
-    } buf;
+    FILEFINDBUF3 buf;
     HDIR dir = HDIR_CREATE;
     ULONG count = 1;
     if (DosFindFirst(path, &dir, FILE_NORMAL, &buf, sizeof(FILEFINDBUF3), &count,

@@ -2,8 +2,8 @@
 # - UNFLAG2.EXE, the real one: compiled freestanding for 32-bit x86, linked
 #   by platform/os2/lx.ld with its relocations kept, and bound into an LX
 #   that imports DOSCALLS by ordinal (os2/lx_bind.py);
-# - unflag2, the same services on a POSIX stand-in of DOSCALLS, whose
-#   main() starts the program the way OS/2 would.
+# - unflag2, the same services linked with the DOSCALLS on POSIX
+#   (os2linux/), whose main() starts the program the way OS/2 would.
 set(UNFLAG_OS2_DIR ${CMAKE_SOURCE_DIR}/platform/os2)
 
 # os2_elf(<elf> <object>...): links the objects by lx.ld, the relocations
@@ -60,13 +60,8 @@ foreach(lib unflag_os2_services unflag_os2_startup)
   target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR})
 endforeach()
 
-# DOSCALLS on POSIX.
-add_library(unflag_os2_standin OBJECT ${UNFLAG_OS2_DIR}/standin/doscalls.cpp)
-target_compile_options(unflag_os2_standin PRIVATE -Wall -Wextra)
-target_include_directories(unflag_os2_standin PRIVATE ${CMAKE_SOURCE_DIR})
-
 add_executable(unflag2
-  ${UNFLAG_OS2_DIR}/standin/main.cpp
+  ${CMAKE_SOURCE_DIR}/os2linux/host_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp
   $<TARGET_OBJECTS:unflag_os2_startup>
   $<TARGET_OBJECTS:unflag_os2_services>

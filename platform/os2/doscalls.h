@@ -1,6 +1,6 @@
 // The DOSCALLS services of 32-bit OS/2 that UNFLAG2 uses, declared the way
-// the OS/2 toolkit does.  On OS/2 they come from DOSCALLS.DLL; on a POSIX
-// host from the stand-in in standin/.
+// the OS/2 toolkit does.  On OS/2 they come from DOSCALLS.DLL; on Linux
+// from the DOSCALLS on POSIX of os2linux/.
 #ifndef UNFLAG_OS2_DOSCALLS_H
 #define UNFLAG_OS2_DOSCALLS_H
 
@@ -84,11 +84,6 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FAT date and time words
 static_assert(sizeof(FILESTATUS3) == 24, "FILESTATUS3 as OS/2 lays it out");
 static_assert(sizeof(FILEFINDBUF3) == 286, "FILEFINDBUF3 as OS/2 lays it out");
 
-// The room to give a buffer of one FILEFINDBUF3 (the call itself is told
-// sizeof(FILEFINDBUF3)): a DOSCALLS that lays the record out without packing
-// (2ine's, which runs the tests) clears 288 bytes.
-enum { find_buffer_room = 288 };
-
 enum : ULONG {
     // Information levels.
     FIL_STANDARD = 1,
@@ -162,6 +157,22 @@ enum : APIRET {
     ERROR_INVALID_LEVEL = 124,
     ERROR_FILENAME_EXCED_RANGE = 206,
 };
+
+// The entry points of DOSCALLS.DLL that the programs import, by ordinal:
+// the LX binder writes the imports from this list, and the LX loader binds
+// them.  X(name, ordinal).
+#define DOSCALLS_ORDINALS(X) \
+    X(DosQueryHType, 224) \
+    X(DosExit, 234) \
+    X(DosClose, 257) \
+    X(DosDelete, 259) \
+    X(DosFindClose, 263) \
+    X(DosFindFirst, 264) \
+    X(DosOpen, 273) \
+    X(DosQueryFileInfo, 279) \
+    X(DosRead, 281) \
+    X(DosWrite, 282) \
+    X(DosQueryModuleName, 320)
 
 extern "C" {
 

@@ -62,10 +62,7 @@ int sys_file_time(uintptr_t h, packed_time *t)
 // given back at once, so nothing stays open on the file found.
 int find_plain_file(const char *path, packed_time *t)
 {
-    union {
-        FILEFINDBUF3 entry;
-        char bytes[find_buffer_room];
-    } buf;
+    FILEFINDBUF3 buf;
     HDIR dir = HDIR_CREATE;
     ULONG count = 1;
     APIRET rc = DosFindFirst(path, &dir, FILE_NORMAL, &buf, sizeof(FILEFINDBUF3),
@@ -75,7 +72,7 @@ int find_plain_file(const char *path, packed_time *t)
     DosFindClose(dir);
     if (count < 1)
         return not_found;
-    *t = pack(buf.entry.fdateLastWrite, buf.entry.ftimeLastWrite);
+    *t = pack(buf.fdateLastWrite, buf.ftimeLastWrite);
     return found;
 }
 

@@ -11,23 +11,26 @@ that an LX cannot say fails the build: another relocation type, a
 PC-relative reference from one object into another, a symbol that is left
 undefined and is not one of the DOSCALLS below.
 """
+import os
+import re
 import struct
 import sys
 
-# The DOSCALLS entry points that the program may call, by ordinal.
-DOSCALLS = {
-    'DosQueryHType': 224,
-    'DosExit': 234,
-    'DosClose': 257,
-    'DosDelete': 259,
-    'DosFindClose': 263,
-    'DosFindFirst': 264,
-    'DosOpen': 273,
-    'DosQueryFileInfo': 279,
-    'DosRead': 281,
-    'DosWrite': 282,
-    'DosQueryModuleName': 320,
-}
+# The DOSCALLS entry points that the program may call, by ordinal, as
+# platform/os2/doscalls.h lists them.
+DOSCALLS_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
+                          'platform', 'os2', 'doscalls.h')
+
+
+def read_ordinals(path):
+    with open(path) as f:
+        text = f.read()
+    start = text.index('#define DOSCALLS_ORDINALS(X)')
+    block = text[start:text.index('\n\n', start)]
+    return {name: int(n) for name, n in re.findall(r'X\((\w+), (\d+)\)', block)}
+
+
+DOSCALLS = read_ordinals(DOSCALLS_H)
 IMPORT_MODULE = b'DOSCALLS'
 
 PAGE = 4096

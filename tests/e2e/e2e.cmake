@@ -1,6 +1,6 @@
 # End-to-end tests: the real programs through scripts/run, one CTest test
-# per module and target.  os2 is UNFLAG2.EXE under 2ine, os2-standin the
-# same OS/2 services on the stand-in of DOSCALLS (unflag2).
+# per module and target.  os2 is UNFLAG2.EXE on the LX loader, os2-standin
+# the same OS/2 services linked with the same DOSCALLS on POSIX (unflag2).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB UNFLAG_E2E_MODULES RELATIVE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 # Wine makes its prefix on the first run; do that once, before the tests
@@ -12,15 +12,10 @@ set_tests_properties(e2e_windows_prefix PROPERTIES
 
 # unflag_target_test(TARGET NAME ENV TIMEOUT ARG...): add_test(NAME NAME
 # ARG...) of a test that runs the program of TARGET (a target of
-# scripts/run): for os2 through unflag_2ine_test, for windows after the
-# wine prefix is made.  Its environment is UNFLAG_TARGET=TARGET and the
-# list ENV.
+# scripts/run), for windows after the wine prefix is made.  Its
+# environment is UNFLAG_TARGET=TARGET and the list ENV.
 function(unflag_target_test target name env timeout)
-  if(target STREQUAL "os2")
-    unflag_2ine_test(${name} ${ARGN})
-  else()
-    add_test(NAME ${name} ${ARGN})
-  endif()
+  add_test(NAME ${name} ${ARGN})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "UNFLAG_TARGET=${target};${env}" TIMEOUT ${timeout})
   if(target STREQUAL "windows")

@@ -2,9 +2,10 @@
 and the real programs started through scripts/run.
 
 The target comes from UNFLAG_TARGET, a target of scripts/run: dos, os2
-(UNFLAG2.EXE under 2ine), os2-standin (the OS/2 program on the stand-in of
-DOSCALLS) or windows.  SYSTEM is the system that the program is built for;
-both OS/2 targets run the same program of the OS/2 system."""
+(UNFLAG2.EXE on the LX loader), os2-standin (unflag2, the OS/2 services
+linked with the same DOSCALLS on POSIX) or windows.  SYSTEM is the system
+that the program is built for; both OS/2 targets run the same program of
+the OS/2 system."""
 
 import calendar
 import contextlib
@@ -25,22 +26,6 @@ TARGET = os.environ.get("UNFLAG_TARGET", "os2")
 SYSTEM = {"os2-standin": "os2"}.get(TARGET, TARGET)
 NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[SYSTEM]
 BITS = 16 if SYSTEM == "dos" else 32
-
-# The cases that need what 2ine does not do as OS/2 does: on target os2
-# they are skipped, and they run on os2-standin, whose DOSCALLS keep these
-# rules.  module.class.test: the reason.
-NOT_UNDER_2INE = {
-    "test_sweep.Refusals.test_read_only_flag_cannot_be_deleted":
-        "2ine's DosDelete deletes a read-only file",
-    "test_sweep.Refusals.test_hidden_and_system_flags_are_not_found":
-        "2ine keeps no hidden or system attribute",
-    "test_hardening.BadInput.test_session_flag_that_is_a_directory":
-        "2ine's DosOpen opens a directory, which OS/2 refuses with 5",
-    "test_hardening.Races.test_flag_that_vanishes_after_the_lookup":
-        "the flag is removed between lookup and deletion by a hook of the stand-in's DosFindFirst",
-    "test_driver.SessionFile.test_read_error_amid_an_address_ends_the_run":
-        "the read is made to fail by a switch of the stand-in's DosRead",
-}
 
 # The version as sweep/version.h defines it for the banner.
 VERSION = re.search(r'#define UNFLAG_VERSION "([0-9.]+)"',
@@ -198,16 +183,8 @@ class Case(unittest.TestCase):
     """A test with a fresh tree."""
 
     def setUp(self):
-        reason = NOT_UNDER_2INE.get(self.id())
-        if reason:
-            self.not_under_2ine(reason)
         self.t = Tree()
         self.addCleanup(self.t.close)
-
-    def not_under_2ine(self, reason):
-        """Skips the test, or the subtest it is called in, on target os2."""
-        if TARGET == "os2":
-            self.skipTest("under 2ine: " + reason)
 
     def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""

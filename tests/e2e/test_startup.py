@@ -115,9 +115,6 @@ class ExitStatus(Case):
             cases.append((["S2", "2", "OUTBOUND"], 2))
         for args, status in cases:
             with self.subTest(args=args):
-                if status == 2:
-                    self.not_under_2ine("status 2 comes from a read-only flag, "
-                                        "which 2ine's DosDelete deletes")
                 self.assertEqual(t.run(*args)[0], status)
 
 

@@ -9,7 +9,7 @@ target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)
 gtest_discover_tests(os2_services_test TEST_PREFIX "os2." DISCOVERY_MODE PRE_TEST)
 
 add_test(NAME os2_startup
-  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/startup_test.sh ${CMAKE_BINARY_DIR}/unflag2)
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/startup_test.sh ${CMAKE_BINARY_DIR})
 
 # The LX files read without the binder's help, on UNFLAG2.EXE and on small
 # programs made to catch the binder's faults: STRADDLE.EXE, whose fixups

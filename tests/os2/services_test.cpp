@@ -15,7 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/os2/standin/standin.h"
+#include "os2linux/standin.h"
 #include "platform/sys.h"
 #include "tests/packed_time.h"
 
@@ -427,17 +427,118 @@ TEST_F(os2_services, standard_output_is_a_device_only_when_it_is_one)
     close(fd);
 }
 
-TEST(os2_module, name_needs_room_for_its_nul)
+// The OS/2 form of a POSIX path on a drive whose folder is root.
+std::string on_drive(char drive, const std::string &root, const std::string &p)
+{
+    std::string os2 = std::string(1, drive) + ":" + p.substr(root == "/" ? 0 : root.size());
+    for (char &c : os2)
+        if (c == '/')
+            c = '\\';
+    return os2;
+}
+
+TEST(os2_module, name_is_the_full_os2_path_and_needs_room_for_its_nul)
 {
     char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
-    ASSERT_GT(n, 0);
+    ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
+    standin_set_module("/proc/self/exe");
+    std::string want = on_drive('C', "/", exe);
     char buf[CCHMAXPATH * 16];
-    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)n + 1, buf), 0u);
-    EXPECT_EQ(std::string(buf), std::string(exe, (size_t)n));
-    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)n, buf), (ULONG)ERROR_BAD_LENGTH);
+    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)want.size() + 1, buf), 0u);
+    EXPECT_EQ(std::string(buf), want);
+    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)want.size(), buf),
+              (ULONG)ERROR_BAD_LENGTH);
     EXPECT_EQ(DosQueryModuleName(standin_module + 1, sizeof buf, buf),
               (ULONG)ERROR_INVALID_HANDLE);
+    // On the drive whose folder holds it most closely.
+    std::string dir = exe;
+    dir.resize(dir.rfind('/'));
+    setenv("STANDIN_DRIVE_D", dir.c_str(), 1);
+    EXPECT_EQ(DosQueryModuleName(standin_module, sizeof buf, buf), 0u);
+    EXPECT_EQ(std::string(buf), on_drive('D', dir, exe));
+    unsetenv("STANDIN_DRIVE_D");
+}
+
+// Drive C: is the Linux root unless STANDIN_DRIVE_C says otherwise, another
+// drive only what STANDIN_DRIVE_<letter> names; C: is the current drive,
+// whose current directory is the process's.
+TEST_F(os2_services, paths_with_drive_letters)
+{
+    file("T-MAIL/FLAGS/busy.1", "AKA 2:100/1\n");
+    file("T-MAIL/OUTBOUND/00640001.BSY");
+    std::string c_path = on_drive('C', "/", root + "/T-MAIL/FLAGS/busy.1");
+    struct drive_case {
+        const char *c_root, *d_root;    // relative to the scratch folder
+        std::string path;
+        int code;
+    } cases[] = {
+        {nullptr, nullptr, c_path, 0},
+        {nullptr, nullptr, "c" + c_path.substr(1), 0},
+        {nullptr, nullptr, c_path.substr(2), 0},              // the current drive's root
+        {nullptr, nullptr, "C:T-MAIL\\FLAGS\\busy.1", 0},    // its current directory
+        {nullptr, nullptr, "C:T-MAIL\\FLAGS\\none.1", 110},
+        {nullptr, nullptr, "D:\\FLAGS\\busy.1", 15},         // no drive D:
+        {nullptr, nullptr, "D:FLAGS\\busy.1", 15},
+        {nullptr, "T-MAIL", "D:\\FLAGS\\busy.1", 0},
+        {nullptr, "T-MAIL/", "d:\\flags\\BUSY.1", 0},
+        {nullptr, "T-MAIL", "D:FLAGS\\busy.1", 0},            // its current directory is its root
+        {"", nullptr, "C:\\T-MAIL\\FLAGS\\busy.1", 0},
+        {"", nullptr, "\\T-MAIL\\FLAGS\\busy.1", 0},
+        {"", nullptr, c_path, 3},
+        {"", nullptr, "T-MAIL\\FLAGS\\busy.1", 0},           // still the process's directory
+    };
+    for (const drive_case &c : cases) {
+        SCOPED_TRACE(c.path);
+        for (auto [name, dir] : {std::pair{"STANDIN_DRIVE_C", c.c_root},
+                                 std::pair{"STANDIN_DRIVE_D", c.d_root}}) {
+            if (dir) {
+                setenv(name, (root + "/" + dir).c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        uintptr_t h = 99;
+        EXPECT_EQ(sys_open_read(c.path.c_str(), &h), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(sys_close(h), 0);
+        }
+    }
+    unsetenv("STANDIN_DRIVE_C");
+    unsetenv("STANDIN_DRIVE_D");
+    // A missing drive is a failure to look into, not a missing file.
+    text_file f;
+    EXPECT_EQ(open_text_file(&f, "Q:\\busy.1"), cannot_open);
+    // Flags are found and deleted by such paths too.
+    std::string flag = on_drive('C', "/", root + "/T-MAIL/OUTBOUND/00640001.BSY");
+    packed_time t;
+    EXPECT_EQ(find_plain_file(flag.c_str(), &t), found);
+    EXPECT_EQ(remove_file(flag.c_str()), 0);
+    EXPECT_FALSE(exists("T-MAIL/OUTBOUND/00640001.BSY"));
+}
+
+// NUL is the device wherever it is named; it opens as a device that reads
+// empty, and is neither found nor deleted as a file.
+TEST_F(os2_services, the_nul_device)
+{
+    file("NUL.BSY");
+    for (const char *path : {"NUL", "nul", "\\DEV\\NUL", "C:\\DEV\\NUL", "C:NUL", "sub\\NUL"}) {
+        SCOPED_TRACE(path);
+        uintptr_t h;
+        ASSERT_EQ(sys_open_read(path, &h), 0);
+        ULONG type = 9, attr;
+        EXPECT_EQ(DosQueryHType((HFILE)h, &type, &attr), 0u);
+        EXPECT_EQ(type & 0xFF, (ULONG)HANDTYPE_DEVICE);
+        char buf[4];
+        tint got = 1;
+        EXPECT_EQ(sys_read(h, buf, sizeof buf, &got), 0);
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(sys_close(h), 0);
+        packed_time t;
+        EXPECT_EQ(find_plain_file(path, &t), not_found);
+        EXPECT_EQ(remove_file(path), (int)ERROR_ACCESS_DENIED);
+    }
+    EXPECT_TRUE(exists("/dev/null"));
+    EXPECT_TRUE(exists("NUL.BSY"));
 }
 
 } // namespace

@@ -1,23 +1,35 @@
 #!/bin/sh
-# The start-up limits of unflag2: an argument text of 32 KB fits and one
-# character more does not; a program path of 259 characters fits the
-# 260-byte buffer and one of 260 does not.  Each failure is its message on
-# standard error, nothing on standard output, status 1.
-# Usage: startup_test.sh PATH-OF-unflag2
-prog=$1
-[ -x "$prog" ] || { echo "startup_test: $prog is not built" >&2; exit 1; }
+# The start-up limits of the OS/2 program, run both ways: as unflag2 and as
+# UNFLAG2.EXE on the LX loader.  An argument text of 32 KB fits and one
+# character more does not; a program path of 259 characters (C:\...) fits
+# the 260-byte buffer and one of 260 does not.  Each failure is its message
+# on standard error, nothing on standard output, status 1.
+# Usage: startup_test.sh BUILD-DIRECTORY (holding unflag2, UNFLAG2.EXE and
+# lx_loader)
+build=$(cd "$1" && pwd) || exit 1
+for f in unflag2 UNFLAG2.EXE lx_loader; do
+    [ -f "$build/$f" ] || { echo "startup_test: $build/$f is not built" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
 passed=0
 
-# check NAME STATUS STDERR-TEXT COMMAND...: the status and the exact bytes
+# start FILE ARG...: runs the program file FILE, unflag2 or an LX.
+start() {
+    case $1 in
+    *.EXE|*.exe) "$build/lx_loader" "$@" ;;
+    *) "$@" ;;
+    esac
+}
+
+# check NAME STATUS STDERR-TEXT FILE ARG...: the status and the exact bytes
 # of standard error; standard output must be empty on a failure.
 check() {
     name=$1 want=$2 text=$3
     shift 3
-    "$@" >out 2>err
+    start "$@" >out 2>err
     got=$?
     printf "$text" >want_err
     ok=1
@@ -38,31 +50,37 @@ xs() {
     head -c "$1" /dev/zero | tr '\0' x
 }
 
-# One argument: the usage, status 6.
-check "32 KB of argument text" 6 "" "$prog" "$(xs 32768)"
-check "32 KB and one more" 1 "\r\nNo space for copy of command line\r\n" "$prog" "$(xs 32769)"
-# The runner's joining counts: two words of 16 KB and the space between.
-check "joined words over 32 KB" 1 "\r\nNo space for copy of command line\r\n" \
-    "$prog" "$(xs 16384)" "$(xs 16384)"
-
-# A copy of the program at a full path of exactly n characters: directories
-# of 100 characters, then a file name that makes up the rest.
+# A copy of the program file at a path that is n characters long as OS/2
+# names it, C: and the Linux path: directories of 100 characters, then a
+# file name that makes up the rest, ending in the file's own extension.
 copy_at() {
-    dir=$(pwd -P)/p$1
-    while [ $(($1 - ${#dir} - 1)) -gt 200 ]; do
+    n=$(($2 - 2))
+    dir=$(pwd -P)/p$2$3
+    while [ $((n - ${#dir} - 1)) -gt 200 ]; do
         dir=$dir/$(xs 100)
     done
     mkdir -p "$dir"
-    name=$(xs $(($1 - ${#dir} - 1)))
-    cp "$prog" "$dir/$name"
+    ext=${1##*/}
+    ext=$(echo "$ext" | sed -n 's/.*\(\.[A-Z]*\)$/\1/p')
+    name=$(xs $((n - ${#dir} - 1 - ${#ext})))$ext
+    cp "$1" "$dir/$name"
     echo "$dir/$name"
 }
 
-p259=$(copy_at 259)
-p260=$(copy_at 260)
-[ ${#p259} -eq 259 ] && [ ${#p260} -eq 260 ] || { echo "FAIL path set-up: ${#p259} ${#p260}"; failed=$((failed + 1)); }
-check "program path of 259 characters" 6 "" "$p259"
-check "program path of 260 characters" 1 "\r\nNo space for command line argument\r\n" "$p260"
+for prog in "$build/unflag2" "$build/UNFLAG2.EXE"; do
+    # One argument: the usage, status 6.
+    check "32 KB of argument text" 6 "" "$prog" "$(xs 32768)"
+    check "32 KB and one more" 1 "\r\nNo space for copy of command line\r\n" "$prog" "$(xs 32769)"
+    # The runner's joining counts: two words of 16 KB and the space between.
+    check "joined words over 32 KB" 1 "\r\nNo space for copy of command line\r\n" \
+        "$prog" "$(xs 16384)" "$(xs 16384)"
+
+    p259=$(copy_at "$prog" 259 "${prog##*/}")
+    p260=$(copy_at "$prog" 260 "${prog##*/}")
+    [ ${#p259} -eq 257 ] && [ ${#p260} -eq 258 ] || { echo "FAIL path set-up: ${#p259} ${#p260}"; failed=$((failed + 1)); }
+    check "program path of 259 characters" 6 "" "$p259"
+    check "program path of 260 characters" 1 "\r\nNo space for command line argument\r\n" "$p260"
+done
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -3,8 +3,8 @@ UNFLAG_TARGET (dos, os2, windows) runs in its own system through
 scripts/run, and does what the same program of the build does on the same
 files: the same bytes printed, the same status, the same files left.
 
-The OS/2 program's loader is that of the build ($UNFLAG_2INE, else the
-build's 2ine), also for the unpacked program."""
+The OS/2 program's loader is that of the build, also for the unpacked
+program."""
 
 import os
 import sys
@@ -57,9 +57,6 @@ class Unpacked(unittest.TestCase):
         os.mkdir(cls.unpacked)
         with zipfile.ZipFile(archive) as zf:
             zf.extractall(cls.unpacked)
-        cls.env = {}
-        if TARGET == "os2":
-            cls.env["UNFLAG_2INE"] = os.environ.get("UNFLAG_2INE") or str(BUILD / "2ine")
 
     def run_both(self, tree_maker, *args):
         """Runs the unpacked program and the build's on two equal trees;
@@ -68,7 +65,7 @@ class Unpacked(unittest.TestCase):
         for build in (self.unpacked, str(BUILD)):
             t = tree_maker()
             self.addCleanup(t.close)
-            status, out = t.run(*args, tz="UTC", extra_env=dict(self.env, UNFLAG_BUILD=build))
+            status, out = t.run(*args, tz="UTC", extra_env={"UNFLAG_BUILD": build})
             results.append((status, out, left(t)))
         self.assertEqual(results[0], results[1])
         return results[0]
@@ -80,7 +77,7 @@ class Unpacked(unittest.TestCase):
             t = harness.Tree()
             self.addCleanup(t.close)
             with self.assertRaisesRegex(AssertionError, "runner failed"):
-                t.run(extra_env=dict(self.env, UNFLAG_BUILD=self.unpacked))
+                t.run(extra_env={"UNFLAG_BUILD": self.unpacked})
         finally:
             os.rename(os.path.join(self.unpacked, "MOVED"), os.path.join(self.unpacked, PROGRAM))
 

@@ -1,7 +1,15 @@
-// A stand-in of the DOSCALLS that UNFLAG2 uses, on POSIX, answering as
-// OS/2 does on a FAT or HPFS disk:
+// DOSCALLS on POSIX, answering as OS/2 does on a FAT or HPFS disk.  It
+// serves both starts of the OS/2 program on Linux: the host build unflag2,
+// linked with it, and the LX loader, which binds UNFLAG2.EXE's imports to it.
 //  - paths take "\" as the separator ("/" is taken too), and are at most
 //    CCHMAXPATH - 1 characters, each component at most 255;
+//  - drive C: is the Linux root, or the directory that STANDIN_DRIVE_C
+//    names; another drive X: exists only where STANDIN_DRIVE_X names its
+//    directory, and is otherwise answered as a missing drive.  C: is the
+//    current drive, and its current directory the process's own, so
+//    "BUSY.1" and "C:BUSY.1" are the same file;
+//  - the devices NUL and CON are found under their names in any directory
+//    (\DEV\NUL as well as NUL), and are opened, never deleted nor listed;
 //  - names are found in any case of their letters, as FAT and HPFS find
 //    them: a component that is not there as written is the first entry of
 //    its directory that differs from it in case only;
@@ -15,12 +23,15 @@
 //    whole 2-second units, held to FAT's years 1980 to 2107.
 // Sharing modes are accepted and not enforced; extended attributes are not
 // supported.  DosFindFirst gives one entry per call.
-// Two variables of the environment make faults for tests:
+// Variables of the environment make faults for tests:
 //  - STANDIN_VANISH_AFTER_FIND: DosFindFirst deletes the file it found, as
 //    another process that wins the race for it would;
 //  - STANDIN_READ_FAILS_AT=N: DosRead on a file fails with
-//    ERROR_READ_FAULT once the file's position has reached byte N.
-#include "platform/os2/standin/standin.h"
+//    ERROR_READ_FAULT once the file's position has reached byte N;
+//  - STANDIN_WRITE_STOPS_AT=N: DosWrite writes no more than N bytes in all
+//    and then succeeds with 0 bytes written, as on a full disk;
+//  - STANDIN_WRITE_PIECE=N: DosWrite writes at most N bytes a call.
+#include "os2linux/standin.h"
 
 #include <cerrno>
 #include <climits>
@@ -37,6 +48,8 @@
 // ---- paths ------------------------------------------------------------------
 
 enum { name_max = CCHMAXPATHCOMP - 1 };
+// Room for a POSIX path: an OS/2 path behind the directory of its drive.
+enum { host_max = PATH_MAX };
 
 static bool is_wild(char c)
 {
@@ -82,7 +95,7 @@ static void match_case(char *p)
         char end = p[i];
         p[i] = 0;
         if (plain && lstat(p, &st) != 0 && errno == ENOENT) {
-            char dir[CCHMAXPATH];
+            char dir[host_max];
             memcpy(dir, p, start);
             strcpy(dir + start, ".");
             if (DIR *d = opendir(dir)) {
@@ -99,7 +112,52 @@ static void match_case(char *p)
     }
 }
 
-// The POSIX form of an OS/2 path in out (CCHMAXPATH bytes): NO_ERROR, or the
+// ---- drives and devices ------------------------------------------------------
+
+enum : APIRET { ERROR_INVALID_DRIVE = 15 };
+
+static bool is_sep(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The Linux directory of drive d (a letter in upper case), or nullptr for a
+// drive that does not exist.
+static const char *drive_root(char d)
+{
+    char name[] = "STANDIN_DRIVE_?";
+    name[sizeof name - 2] = d;
+    const char *root = getenv(name);
+    if (root && *root)
+        return root;
+    return d == 'C' ? "/" : nullptr;
+}
+
+// The drive letter that path begins with, in upper case, or 0.
+static char drive_of(PCSZ path)
+{
+    char d = fold(path[0]);
+    return d >= 'A' && d <= 'Z' && path[1] == ':' ? d : 0;
+}
+
+static const struct {
+    const char *name, *host;
+} devices[] = {{"NUL", "/dev/null"}, {"CON", "/dev/tty"}};
+
+// The POSIX device that an OS/2 path names, or nullptr.
+static const char *device_of(PCSZ path)
+{
+    const char *name = path + (drive_of(path) ? 2 : 0);
+    for (const char *s = name; *s; s++)
+        if (is_sep(*s))
+            name = s + 1;
+    for (const auto &d : devices)
+        if (same_name(name, d.name, strlen(d.name)))
+            return d.host;
+    return nullptr;
+}
+
+// The POSIX form of an OS/2 path in out (host_max bytes): NO_ERROR, or the
 // code that OS/2 gives for such a name.  wild_last lets the last component
 // hold wildcards.
 static APIRET host_path(PCSZ path, char *out, bool wild_last)
@@ -109,27 +167,86 @@ static APIRET host_path(PCSZ path, char *out, bool wild_last)
     size_t n = strlen(path);
     if (n >= CCHMAXPATH)
         return ERROR_FILENAME_EXCED_RANGE;
-    size_t last = 0;            // start of the last component
+    // The directory that the path starts from: its drive's, the current
+    // drive's for "\...", the current one for a relative path (also "C:x").
+    char drive = drive_of(path);
+    const char *rest = path + (drive ? 2 : 0);
+    const char *root = drive_root(drive ? drive : 'C');
+    if (!root)
+        return ERROR_INVALID_DRIVE;
+    size_t at = 0;
+    if (is_sep(*rest) || (drive && drive != 'C')) {
+        at = strlen(root);
+        while (at > 0 && root[at - 1] == '/')
+            at--;
+        if (at + 1 + strlen(rest) >= host_max)
+            return ERROR_FILENAME_EXCED_RANGE;
+        memcpy(out, root, at);
+        if (!is_sep(*rest))
+            out[at++] = '/';
+    } else if (!*rest) {
+        rest = ".";
+    }
+    n = strlen(rest);
+    size_t last = at;           // start of the last component
     for (size_t i = 0; i < n; i++) {
-        out[i] = path[i] == '\\' ? '/' : path[i];
-        if (out[i] == '/')
-            last = i + 1;
-        if (is_bad_char(out[i]))
+        char c = is_sep(rest[i]) ? '/' : rest[i];
+        out[at + i] = c;
+        if (c == '/')
+            last = at + i + 1;
+        if (is_bad_char(c))
             return ERROR_INVALID_NAME;
     }
+    n += at;
     out[n] = 0;
-    size_t start = 0;
-    for (size_t i = 0; i <= n; i++) {
+    size_t start = at;
+    for (size_t i = at; i <= n; i++) {
         if (i < n && out[i] != '/')
             continue;
         if (i - start > name_max)
             return ERROR_FILENAME_EXCED_RANGE;
         start = i + 1;
     }
-    for (size_t i = 0; i < n; i++)
+    for (size_t i = at; i < n; i++)
         if (is_wild(out[i]) && (i < last || !wild_last))
             return i < last ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
     match_case(out);
+    return NO_ERROR;
+}
+
+// The OS/2 form of the absolute POSIX path p in out (cap bytes), on the
+// drive whose directory holds it most closely: NO_ERROR, or
+// ERROR_BAD_LENGTH when it does not fit, ERROR_PATH_NOT_FOUND when no drive
+// holds it.
+static APIRET os2_path(const char *p, char *out, size_t cap)
+{
+    char best = 0;
+    size_t best_len = 0;
+    for (char d = 'A'; d <= 'Z'; d++) {
+        const char *root = drive_root(d);
+        if (!root)
+            continue;
+        size_t len = strlen(root);
+        while (len > 0 && root[len - 1] == '/')
+            len--;
+        if (strncmp(p, root, len) == 0 && (p[len] == '/' || !p[len]) &&
+            (!best || len > best_len))
+            best = d, best_len = len;
+    }
+    if (!best)
+        return ERROR_PATH_NOT_FOUND;
+    const char *rest = p + best_len;
+    size_t n = strlen(rest);
+    if (2 + (n ? n : 1) + 1 > cap)
+        return ERROR_BAD_LENGTH;
+    out[0] = best;
+    out[1] = ':';
+    size_t at = 2;
+    if (!*rest)
+        out[at++] = '\\';
+    for (size_t i = 0; i < n; i++)
+        out[at + i] = rest[i] == '/' ? '\\' : rest[i];
+    out[at + n] = 0;
     return NO_ERROR;
 }
 
@@ -140,7 +257,7 @@ static const char *last_component(const char *p)
     return s ? s + 1 : p;
 }
 
-// The directory of p ("." for a bare name) into dir (CCHMAXPATH bytes).
+// The directory of p ("." for a bare name) into dir (host_max bytes).
 static void parent_of(const char *p, char *dir)
 {
     size_t n = (size_t)(last_component(p) - p);
@@ -154,7 +271,7 @@ static void parent_of(const char *p, char *dir)
 
 static bool parent_exists(const char *p)
 {
-    char dir[CCHMAXPATH];
+    char dir[host_max];
     struct stat st;
     parent_of(p, dir);
     return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
@@ -268,18 +385,19 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
         if_new > OPEN_ACTION_CREATE_IF_NEW || access > OPEN_ACCESS_READWRITE ||
         share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE)
         return ERROR_INVALID_PARAMETER;
-    char p[CCHMAXPATH];
-    APIRET rc = host_path(name, p, false);
-    if (rc != NO_ERROR)
-        return rc;
-
     int flags = access == OPEN_ACCESS_READONLY ? O_RDONLY
               : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
     if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
         flags |= O_CLOEXEC;
-    struct stat st;
     ULONG action;
-    if (stat(p, &st) == 0) {
+    char p[host_max];
+    struct stat st;
+    if (const char *dev = name ? device_of(name) : nullptr) {
+        strcpy(p, dev);         // a device exists wherever it is named
+        action = FILE_EXISTED;
+    } else if (APIRET rc = host_path(name, p, false)) {
+        return rc;
+    } else if (stat(p, &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return ERROR_ACCESS_DENIED;
         if (if_exists == OPEN_ACTION_FAIL_IF_EXISTS)
@@ -339,9 +457,35 @@ extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PUL
     return NO_ERROR;
 }
 
+// How much of a write of n bytes STANDIN_WRITE_STOPS_AT and
+// STANDIN_WRITE_PIECE let through; the bytes written so far are counted in
+// *total.
+static ULONG write_room(ULONG n, unsigned long long *total)
+{
+    if (const char *piece = getenv("STANDIN_WRITE_PIECE")) {
+        unsigned long long k = strtoull(piece, nullptr, 10);
+        if (k > 0 && k < n)
+            n = (ULONG)k;
+    }
+    if (const char *stop = getenv("STANDIN_WRITE_STOPS_AT")) {
+        unsigned long long limit = strtoull(stop, nullptr, 10);
+        unsigned long long left = limit > *total ? limit - *total : 0;
+        if (left < n)
+            n = (ULONG)left;
+    }
+    *total += n;
+    return n;
+}
+
 extern "C" APIRET APIENTRY DosWrite(HFILE hFile, const void *pBuffer, ULONG cbWrite,
                                     PULONG pcbActual)
 {
+    static unsigned long long written;
+    cbWrite = write_room(cbWrite, &written);
+    if (cbWrite == 0) {
+        *pcbActual = 0;
+        return NO_ERROR;
+    }
     ssize_t n;
     do
         n = write((int)hFile, pBuffer, cbWrite);
@@ -385,7 +529,9 @@ extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID p
 
 extern "C" APIRET APIENTRY DosDelete(PCSZ name)
 {
-    char p[CCHMAXPATH];
+    if (name && device_of(name))
+        return ERROR_ACCESS_DENIED;
+    char p[host_max];
     APIRET rc = host_path(name, p, false);
     if (rc != NO_ERROR)
         return rc;
@@ -464,7 +610,7 @@ static APIRET search(const char *p, ULONG search_attr, char *found, struct stat 
         strcpy(found, p);
         return NO_ERROR;
     }
-    char dir[CCHMAXPATH];
+    char dir[host_max];
     parent_of(p, dir);
     DIR *d = opendir(dir);
     if (!d)
@@ -472,7 +618,7 @@ static APIRET search(const char *p, ULONG search_attr, char *found, struct stat 
     APIRET rc = ERROR_NO_MORE_FILES;
     size_t dlen = (size_t)(pat - p);
     while (struct dirent *e = readdir(d)) {
-        if (!matches(pat, e->d_name) || dlen + strlen(e->d_name) >= CCHMAXPATH)
+        if (!matches(pat, e->d_name) || dlen + strlen(e->d_name) >= host_max)
             continue;
         memcpy(found, p, dlen);
         strcpy(found + dlen, e->d_name);
@@ -506,7 +652,9 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
         return ERROR_INVALID_HANDLE;
     }
     *pcFileNames = 0;
-    char p[CCHMAXPATH], found[CCHMAXPATH];
+    if (pszFileSpec && device_of(pszFileSpec))
+        return ERROR_NO_MORE_FILES;     // devices are not on the disk
+    char p[host_max], found[host_max];
     APIRET rc = host_path(pszFileSpec, p, true);
     if (rc != NO_ERROR)
         return rc;
@@ -544,19 +692,22 @@ extern "C" APIRET APIENTRY DosFindClose(HDIR hDir)
 
 // ---- process ------------------------------------------------------------------
 
+static char module_path[host_max];
+
+void standin_set_module(const char *path)
+{
+    if (!realpath(path, module_path))
+        module_path[0] = 0;
+}
+
+// The module's path as OS/2 gives it: on its drive, with backslashes.
 extern "C" APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 {
     if (hmod != standin_module)
         return ERROR_INVALID_HANDLE;
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    if (n < 0 || n >= (ssize_t)sizeof path)
+    if (!module_path[0])
         return ERROR_GEN_FAILURE;
-    if ((ULONG)n + 1 > cbName)
-        return ERROR_BAD_LENGTH;
-    memcpy(pch, path, (size_t)n);
-    pch[n] = 0;
-    return NO_ERROR;
+    return os2_path(module_path, pch, cbName);
 }
 
 extern "C" void APIENTRY DosExit(ULONG, ULONG result)

@@ -1,0 +1,48 @@
+#include "os2linux/start_blocks.h"
+
+#include <cstring>
+#include <unistd.h>
+
+extern char **environ;
+
+char env_block[start_block_size];
+char cmd_block[start_block_size];
+
+// Appends s (n bytes) to the block at *len.
+static bool append(char *block, size_t *len, const char *s, size_t n)
+{
+    if (*len + n > start_block_size)
+        return false;
+    memcpy(block + *len, s, n);
+    *len += n;
+    return true;
+}
+
+const char *make_start_blocks(const char *name, char **args, int n)
+{
+    size_t len = 0;
+    bool ok = append(cmd_block, &len, name, strlen(name) + 1);
+    for (int i = 0; ok && i < n; i++)
+        ok = (i == 0 || append(cmd_block, &len, " ", 1)) &&
+             append(cmd_block, &len, args[i], strlen(args[i]));
+    if (!ok || !append(cmd_block, &len, "\0", 2))
+        return "the command line does not fit its 64 KB block";
+
+    len = 0;
+    ok = true;
+    for (char **e = environ; ok && *e; e++)
+        ok = append(env_block, &len, *e, strlen(*e) + 1);
+    if (!ok || !append(env_block, &len, "", 1))
+        return "the environment does not fit its 64 KB block";
+    return nullptr;
+}
+
+void cannot_start(const char *who, const char *what)
+{
+    static const char mid[] = ": cannot start: ";
+    (void)!write(2, who, strlen(who));
+    (void)!write(2, mid, sizeof mid - 1);
+    (void)!write(2, what, strlen(what));
+    (void)!write(2, "\n", 1);
+    _exit(125);
+}

@@ -1,0 +1,24 @@
+// The two blocks that OS/2 hands a program at its start, as both starts of
+// the OS/2 program on Linux build them.
+#ifndef UNFLAG_OS2LINUX_START_BLOCKS_H
+#define UNFLAG_OS2LINUX_START_BLOCKS_H
+
+// OS/2 keeps each block within a 64 KB segment.
+enum { start_block_size = 64 * 1024 };
+
+// The environment block ("NAME=value" strings, an empty one at the end)
+// and the command-line block (the name as invoked, then the argument
+// text, each closed by a NUL, and one more NUL).
+extern char env_block[start_block_size];
+extern char cmd_block[start_block_size];
+
+// Fills both: the argument text is args[0..n-1] joined by single spaces, so
+// that a runner can pass a raw OS/2 command line as one argument; the
+// environment is the process's own.  nullptr, or what does not fit.
+const char *make_start_blocks(const char *name, char **args, int n);
+
+// One line on standard error, "WHO: cannot start: WHAT", and status 125:
+// the runner's answer for a program that OS/2 would not start.
+[[noreturn]] void cannot_start(const char *who, const char *what);
+
+#endif
