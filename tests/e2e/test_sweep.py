@@ -61,6 +61,20 @@ class AgeTest(Case):
         self.assertEqual(self.sweep((20, None), ("20x",)), [])
 
 
+class LateStamps(Case):
+    """Stamps after 2038, beyond a signed 32-bit count of seconds, are
+    read and compared as any other."""
+
+    LATE = calendar.timegm((2040, 6, 1, 12, 0, 0))
+
+    def test_session_flag_and_flags_stamped_after_2038(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=self.LATE)
+        self.t.file(NODE + ".BSY", when=self.LATE + 2)
+        self.t.file(NODE + ".CSY", when=self.LATE + 600)
+        self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\006400C8.CSY", "2:100/200.0"))
+        self.assertEqual([f for f in self.t.files() if f.startswith(NODE)], [NODE + ".CSY"])
+
+
 class Layout(Case):
     """Points, other zones and what is not a flag."""
 

@@ -4,9 +4,8 @@ pages, the order of the loader and fixup sections, the name and import
 tables, and every fixup.  The fixups and the page bytes are compared with
 the linked ELF as binutils' readelf shows it, not as the binder read it.
 
-Where 2ine is built (build/2ine), its lx_dump must read the files without
-complaint and its lx_loader must run STRADDLE.EXE; where DOSBox is, the
-DOS stub must say what the file is.
+Where DOSBox is, the DOS stub must say what the file is.  (The LX loader's
+own test, loader_test.py, runs the files.)
 
 UNFLAG_BUILD names the build tree.  Besides UNFLAG2.EXE it holds the
 fixtures of tests/os2/: STRADDLE.EXE, whose two fixups each run across a
@@ -393,43 +392,6 @@ class Refusals(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertIn(message, r.stderr)
                 self.assertFalse(os.path.exists(out))
-
-
-LX_DUMP = path('2ine/lx_dump')
-LX_LOADER = path('2ine/lx_loader')
-# What lx_dump writes when a file is not as it should be.
-COMPLAINT = re.compile(r"unknown|invalid|notloadable|not an|not little|can't|failure|"
-                       r"out of memory|fixme", re.I)
-
-
-class TwoIne(unittest.TestCase):
-    """2ine's own reading of the files, where 2ine is built."""
-
-    def setUp(self):
-        for tool in (LX_DUMP, LX_LOADER):
-            if not os.access(tool, os.X_OK):
-                self.skipTest('%s is not built: 2ine does not read the LX files' % tool)
-
-    def test_lx_dump_reads_them_without_complaint(self):
-        for exe, _, _ in PROGRAMS:
-            with self.subTest(program=exe):
-                r = subprocess.run([LX_DUMP, path(exe)], capture_output=True, text=True)
-                self.assertEqual((r.returncode, r.stderr), (0, ''))
-                lines = r.stdout.splitlines()
-                self.assertEqual(lines[1], 'LX (32-bit) executable.')
-                self.assertEqual([l for l in lines if COMPLAINT.search(l)], [])
-                self.assertIn('Import modules (1 entries):\n1: DOSCALLS\n', r.stdout)
-                lx = load(exe)
-                records = sum(len(lx.records(p)[0]) for p in range(lx.h['mpages']))
-                self.assertEqual(r.stdout.count('Fixup Record #'), records)
-
-    def test_straddling_fixups_are_applied(self):
-        # Without address randomisation: lx_loader wants its 16-bit
-        # segments at 136 MB, and now and then something else is there.
-        env = dict(os.environ, LX_NATIVE_DIR=os.path.dirname(LX_LOADER), LX_COMMAND_TAIL='')
-        r = subprocess.run(['setarch', '-R', LX_LOADER, path('tests/os2/STRADDLE.EXE')],
-                           env=env, capture_output=True)
-        self.assertEqual(r.returncode, 42, r.stderr)
 
 
 class DosStub(unittest.TestCase):

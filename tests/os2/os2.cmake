@@ -8,6 +8,8 @@ target_compile_options(os2_services_test PRIVATE -Wall -Wextra)
 target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)
 gtest_discover_tests(os2_services_test TEST_PREFIX "os2." DISCOVERY_MODE PRE_TEST)
 
+add_test(NAME os2_runner
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/runner_test.sh ${CMAKE_BINARY_DIR})
 add_test(NAME os2_startup
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/startup_test.sh ${CMAKE_BINARY_DIR})
 
@@ -29,14 +31,15 @@ foreach(case undefined pc16 cross_object)
 endforeach()
 add_custom_target(os2_lx_fixtures ALL DEPENDS ${lx_fixture_files})
 
-# The second test runs the files: under 2ine from build/2ine, and the DOS
-# stub in DOSBox; it is skipped when they are missing.
-foreach(test structure:Structure,Refusals runs:TwoIne,DosStub)
+# The second test runs the DOS stub in DOSBox; it is skipped without DOSBox.
+# The third runs the files on the LX loader, and broken copies of
+# UNFLAG2.EXE that it must refuse.
+foreach(test structure:lx_structure_test.Structure,lx_structure_test.Refusals
+    runs:lx_structure_test.DosStub loader:loader_test)
   string(REPLACE ":" ";" parts ${test})
   list(GET parts 0 name)
   list(GET parts 1 classes)
   string(REPLACE "," ";" classes ${classes})
-  list(TRANSFORM classes PREPEND lx_structure_test.)
   add_test(NAME lx_${name}
     COMMAND ${Python3_EXECUTABLE} -m unittest -v ${classes}
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})

@@ -1,10 +1,12 @@
 #!/bin/sh
-# scripts/run os2 finds UNFLAG2.EXE in $UNFLAG_BUILD and 2ine apart from it:
-# in $UNFLAG_2INE when set, else in $UNFLAG_BUILD/2ine.  When either is
-# missing it says which, runs nothing and gives 125.
-# Usage: runner_test.sh BUILD-DIRECTORY (holding UNFLAG2.EXE and 2ine/)
+# scripts/run os2 finds UNFLAG2.EXE in $UNFLAG_BUILD and the LX loader
+# beside it, or else in the project's build/.  When either is missing it
+# says which, runs nothing and gives 125; when the loader cannot start the
+# program, 125 too.
+# Usage: runner_test.sh BUILD-DIRECTORY (holding UNFLAG2.EXE and lx_loader)
 build=$(cd "$1" && pwd) || exit 1
-run=$(cd "$(dirname "$0")/../.." && pwd)/scripts/run
+root=$(cd "$(dirname "$0")/../.." && pwd)
+run=$root/scripts/run
 [ -f "$build/UNFLAG2.EXE" ] || { echo "runner_test: $build/UNFLAG2.EXE is not built" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,19 +32,17 @@ check() {
 }
 
 usage="UNFLAG2 <session_flag> <defzone> <binkoutbound> [<difftime>]"
-mkdir unpacked empty
+mkdir unpacked empty broken
 cp "$build/UNFLAG2.EXE" unpacked/
-check "2ine from UNFLAG_2INE" 6 "$usage" UNFLAG_BUILD="$work/unpacked" UNFLAG_2INE="$build/2ine"
-check "2ine named by UNFLAG_2INE is missing" 125 "$work/none/lx_loader" \
-    UNFLAG_BUILD="$build" UNFLAG_2INE="$work/none"
-check "no UNFLAG2.EXE" 125 "$work/empty/UNFLAG2.EXE is not built" \
-    UNFLAG_BUILD="$work/empty" UNFLAG_2INE="$build/2ine"
-ln -s "$build/2ine" unpacked/2ine
-check "2ine beside the program" 6 "$usage" UNFLAG_BUILD="$work/unpacked"
-mkdir native
-ln -s "$build/2ine/lx_loader" native/lx_loader
-check "2ine without its DOSCALLS" 125 "$work/native/libdoscalls.so" \
-    UNFLAG_BUILD="$build" UNFLAG_2INE="$work/native"
+printf 'LX' >broken/UNFLAG2.EXE
+cp "$build/lx_loader" broken/
+check "the program with its loader" 6 "$usage" UNFLAG_BUILD="$build"
+if [ -x "$root/build/lx_loader" ]; then
+    check "the program alone, the project's loader" 6 "$usage" UNFLAG_BUILD="$work/unpacked"
+fi
+check "no UNFLAG2.EXE" 125 "$work/empty/UNFLAG2.EXE is not built" UNFLAG_BUILD="$work/empty"
+check "a file the loader refuses" 125 "$work/broken/UNFLAG2.EXE: cannot start: " \
+    UNFLAG_BUILD="$work/broken"
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -1,0 +1,245 @@
+"""The LX loader on broken copies of the built UNFLAG2.EXE: each one fault
+in the file, each refused before any of the program's code runs, with its
+own line on standard error and status 125, nothing on standard output and
+the outbound as it was.  And the loader runs the file's own bytes: a byte
+changed in the banner text of UNFLAG2.EXE shows in what the program
+prints; STRADDLE.EXE's fixups across page boundaries are applied.
+
+UNFLAG_BUILD names the build tree (lx_loader, UNFLAG2.EXE and the
+fixtures of tests/os2/).
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from lx_structure_test import BUILD, ROOT, Lx, path
+
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
+from harness import BANNER, USAGE  # noqa: E402
+
+LOADER = path('lx_loader')
+
+
+def put(data, at, fmt, value):
+    struct.pack_into('<' + fmt, data, at, value)
+
+
+def header(field, fmt, value):
+    """A fault that sets a field of the LX header."""
+    return lambda lx, d: put(d, lx.at + field, fmt, value)
+
+
+def obj(index, field, value):
+    """A fault that sets a field (0: size, 1: base, ...) of an object."""
+    return lambda lx, d: put(d, lx.rel(lx.h['objtab']) + 24 * index + 4 * field, 'I', value)
+
+
+def records(lx, page):
+    """(file offset, source type, target flags) of each fixup record of a
+    logical page, in the forms the binder writes."""
+    d = lx.data
+    at = lx.rel(lx.h['frectab']) + lx.fixup_starts[page]
+    end = lx.rel(lx.h['frectab']) + lx.fixup_starts[page + 1]
+    while at < end:
+        src, flags = d[at], d[at + 1]
+        yield at, src, flags
+        size = 4 + 1
+        if flags & 0x03 == 0:
+            size += 4 if flags & 0x10 else 2
+        else:
+            size += 1 if flags & 0x80 else 2
+            if flags & 0x04:
+                size += 4 if flags & 0x20 else 2
+        at += size
+
+
+def first_record(lx, want):
+    return next(r for p in range(lx.h['mpages']) for r in records(lx, p) if want(r))
+
+
+def is_import8(r):
+    return r[2] & 0x83 == 0x81
+
+
+def set_ordinal(ordinal):
+    """A fault that makes the first import with an 8-bit ordinal ask for
+    another one."""
+    def fault(lx, d):
+        at = first_record(lx, is_import8)[0]
+        d[at + 5] = ordinal
+    return fault
+
+
+def set_record(offset, value):
+    """A fault that sets a byte of the first record of page 1."""
+    def fault(lx, d):
+        d[first_record(lx, lambda r: True)[0] + offset] = value
+    return fault
+
+
+def srcoff_of_import(value):
+    def fault(lx, d):
+        put(d, first_record(lx, is_import8)[0] + 2, 'h', value)
+    return fault
+
+
+def truncate(keep):
+    """A fault that cuts the file to keep(lx) bytes."""
+    return lambda lx, d: d.__delitem__(slice(keep(lx), None))
+
+
+def rename_import(lx, d):
+    at = lx.rel(lx.h['impmod'])
+    d[at + 1:at + 9] = b'KBDCALLS'
+
+
+def last_page_end(lx):
+    off, size, _ = lx.pages[-1]
+    return lx.h['datapage'] + (off << lx.h['page_shift']) + size
+
+
+FAR = 0x7FFFF000        # an offset far beyond the file
+
+# (name, fault, what the loader says after "cannot start: ")
+CASES = [
+    ('wrong MZ signature', lambda lx, d: d.__setitem__(slice(0, 2), b'ZM'),
+     'no MZ or LX signature at the start'),
+    ('wrong LX signature', lambda lx, d: d.__setitem__(slice(lx.at, lx.at + 2), b'LE'),
+     'no LX signature at offset 0x80'),
+    ('header cut short', truncate(lambda lx: lx.at + 0x40), 'the LX header lies outside the file'),
+    ('last page cut short', truncate(lambda lx: last_page_end(lx) - 1),
+     'page %(pages)d lies outside the file'),
+    ('object table outside the file', header(0x40, 'I', FAR),
+     'the object table lies outside the file'),
+    ('page map outside the file', header(0x48, 'I', FAR),
+     'the object page map lies outside the file'),
+    ('page outside the file', lambda lx, d: put(d, lx.rel(lx.h['objmap']), 'I', FAR),
+     'page 1 lies outside the file'),
+    ('fixup page table outside the file', header(0x68, 'I', FAR),
+     'the fixup page table lies outside the file'),
+    ('fixup records outside the file', header(0x6C, 'I', FAR),
+     'the fixup record table lies outside the file'),
+    ('import module table outside the file', header(0x70, 'I', FAR),
+     'the import module table lies outside the file'),
+    ('entry beyond its object', header(0x1C, 'I', 0x00FFFFFF), 'the entry lies outside its object'),
+    ('entry in no object', header(0x18, 'I', 9), 'the entry names object 9, which does not exist'),
+    ('entry in the data', header(0x18, 'I', 2), 'the entry lies in an object that is not code'),
+    ('stack beyond its object', header(0x24, 'I', 0x10004), 'the stack lies outside its object'),
+    ('stack at offset 0', header(0x24, 'I', 0), 'the stack lies outside its object'),
+    ('stack in no object', header(0x20, 'I', 0), 'the stack names object 0, which does not exist'),
+    ('module without pages', header(0x14, 'I', 0),
+     "object 1's pages 1 to %(code_pages)d lie beyond the module's 0 pages"),
+    ('page map beyond the pages', obj(0, 3, 3),
+     "object 1's pages 3 to %(code_pages_plus_2)d lie beyond the module's %(pages)d pages"),
+    ('object too large to map', obj(1, 0, 0x7FFFFFFF),
+     'object 2 of 0x7fffffff bytes is too large to map'),
+    ('object beyond the arena', obj(2, 1, 0x7FFF0000),
+     'object 3 at 0x7fff0000 does not lie in 0x10000 to 0x20000000'),
+    ('objects overlapping', obj(1, 1, 0x10000), 'objects 1 and 2 overlap'),
+    ('import from another module', rename_import, 'it imports from KBDCALLS, not DOSCALLS'),
+    ('ordinal not provided', set_ordinal(200), 'DOSCALLS ordinal 200 is not provided'),
+    ('16:32 pointer fixup', set_record(0, 0x06),
+     'page 1 has a fixup of source type 0x6, which the loader does not know'),
+    ('source list fixup', set_record(0, 0x27),
+     'page 1 has a fixup of source type 0x27, which the loader does not know'),
+    ('import by name', set_record(1, 0x02),
+     'page 1 has a fixup with target flags 0x2, which the loader does not know'),
+    ('fixup out of its object', srcoff_of_import(-0x8000),
+     'a fixup of page 1 lies outside its object'),
+]
+
+
+class BrokenFiles(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        with open(path('UNFLAG2.EXE'), 'rb') as f:
+            cls.good = f.read()
+        lx = Lx(cls.good)
+        cls.lx = lx
+        code_pages = lx.objects[0][4]
+        cls.facts = {'pages': lx.h['mpages'], 'code_pages': code_pages,
+                     'code_pages_plus_2': code_pages + 2}
+
+    def tree(self):
+        """A line that crashed: its session flag and a stale flag, which a
+        program that ran would delete."""
+        tmp = tempfile.TemporaryDirectory(prefix='unflag-loader-')
+        self.addCleanup(tmp.cleanup)
+        os.mkdir(os.path.join(tmp.name, 'OUT'))
+        for rel, text in (('BUSY.1', b'AKA 2:100/1\r\n'), ('OUT/00640001.BSY', b'')):
+            p = os.path.join(tmp.name, rel)
+            with open(p, 'wb') as f:
+                f.write(text)
+            os.utime(p, (1773144000, 1773144000))
+        return tmp.name
+
+    def run_loader(self, exe, cwd, *args):
+        return subprocess.run([LOADER, exe, *args], cwd=cwd, capture_output=True, timeout=60)
+
+    def test_the_good_file_runs(self):
+        cwd = self.tree()
+        exe = os.path.join(cwd, 'UNFLAG2.EXE')
+        with open(exe, 'wb') as f:
+            f.write(self.good)
+        r = self.run_loader(exe, cwd, 'BUSY.1 2 OUT')
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, BANNER, b''))
+        self.assertEqual(os.listdir(os.path.join(cwd, 'OUT')), [])
+
+    def test_each_fault_is_refused_with_its_own_message(self):
+        for name, fault, message in CASES:
+            with self.subTest(name):
+                cwd = self.tree()
+                data = bytearray(self.good)
+                fault(self.lx, data)
+                self.assertNotEqual(bytes(data), self.good)
+                exe = os.path.join(cwd, 'UNFLAG2.EXE')
+                with open(exe, 'wb') as f:
+                    f.write(data)
+                r = self.run_loader(exe, cwd, 'BUSY.1 2 OUT')
+                want = '%s: cannot start: %s\n' % (exe, message % self.facts)
+                self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
+                                 (125, want, b''))
+                self.assertEqual(sorted(os.listdir(cwd)), ['BUSY.1', 'OUT', 'UNFLAG2.EXE'])
+                self.assertEqual(os.listdir(os.path.join(cwd, 'OUT')), ['00640001.BSY'])
+
+    def test_a_file_that_is_missing_or_not_a_file(self):
+        cwd = self.tree()
+        for exe, message in ((os.path.join(cwd, 'NONE.EXE'), 'No such file or directory'),
+                             (cwd, 'not a file')):
+            with self.subTest(exe):
+                r = self.run_loader(exe, cwd, 'BUSY.1 2 OUT')
+                self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
+                                 (125, '%s: cannot start: %s\n' % (exe, message), b''))
+        self.assertEqual(os.listdir(os.path.join(cwd, 'OUT')), ['00640001.BSY'])
+
+
+class OwnBytes(unittest.TestCase):
+
+    def test_a_byte_changed_in_the_banner_shows_in_the_output(self):
+        with open(path('UNFLAG2.EXE'), 'rb') as f:
+            data = f.read()
+        text = b' - kill busy flags after crash.'
+        self.assertEqual(data.count(text), 1)
+        changed = text.replace(b'kill', b'Kill')
+        with tempfile.TemporaryDirectory() as tmp:
+            exe = os.path.join(tmp, 'UNFLAG2.EXE')
+            with open(exe, 'wb') as f:
+                f.write(data.replace(text, changed))
+            r = subprocess.run([LOADER, exe], cwd=tmp, capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (6, b''))
+        self.assertEqual(r.stdout, BANNER.replace(text, changed) + USAGE)
+
+    def test_fixups_across_page_boundaries_are_applied(self):
+        # STRADDLE.EXE ends with 42 when both of its straddling fixups hold
+        # what they should.
+        r = subprocess.run([LOADER, path('tests/os2/STRADDLE.EXE')], capture_output=True,
+                           timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (42, b''))
+
+
+if __name__ == '__main__':
+    unittest.main()
