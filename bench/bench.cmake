@@ -6,7 +6,7 @@ set(bench_out ${CMAKE_BINARY_DIR}/bench)
 add_executable(flags_posix ${CMAKE_CURRENT_LIST_DIR}/flags_posix.c)
 target_compile_options(flags_posix PRIVATE -O2 -Wall -Wextra)
 
-# The OS/2 system's own calls, on the very DOSCALLS stand-in of unflag2.
+# The OS/2 system's own calls, on the very DOSCALLS on POSIX of unflag2.
 add_executable(flags_os2 ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp
   $<TARGET_OBJECTS:unflag_os2_standin>)
 target_include_directories(flags_os2 PRIVATE ${CMAKE_SOURCE_DIR})
@@ -21,9 +21,8 @@ set_target_properties(flags_posix flags_os2 peak_rss PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
 set(bench_helpers flags_posix flags_os2 peak_rss)
 
-# The yardstick under 2ine, compiled, linked and bound as UNFLAG2.EXE is.  It
-# is named UNFLAG2.EXE in a directory of its own, so that scripts/run os2
-# starts it exactly as it starts the program.
+# The yardstick on the LX loader, compiled, linked and bound as UNFLAG2.EXE
+# is, and named as it is, in a directory of its own.
 freestanding_objects(flags_lx_objects ${os2_dir} ${os2_compile}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_lx.cpp)
 os2_elf(${os2_dir}/FLAGSLX.elf ${flags_lx_objects})

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// OS/2 calls use the _System convention; the stand-in is a plain C library.
+// OS/2 calls use the _System convention: arguments on the stack right to
+// left, the caller pops, which is what the DOSCALLS on POSIX follow too.
 #ifdef __OS2__
 #define APIENTRY _System
 #else

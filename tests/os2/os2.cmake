@@ -1,4 +1,5 @@
-# The OS/2 services on the stand-in, and the start-up of the real program.
+# The OS/2 services on the DOSCALLS on POSIX, the start-up of the real
+# program both ways, and the LX files.
 add_executable(os2_services_test
   ${CMAKE_CURRENT_LIST_DIR}/services_test.cpp
   $<TARGET_OBJECTS:unflag_os2_services>

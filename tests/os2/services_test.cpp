@@ -1,4 +1,4 @@
-// The OS/2 services of UNFLAG2 over the DOSCALLS stand-in, on real files in
+// The OS/2 services of UNFLAG2 over the DOSCALLS on POSIX, on real files in
 // a scratch directory: the open failures and their codes, time stamps,
 // which entries a lookup finds, deletion refusals, standard output.
 #include <gtest/gtest.h>

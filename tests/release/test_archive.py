@@ -341,7 +341,7 @@ class Texts(unittest.TestCase):
         flag_session, start_exec = usage_mailer_lines()
         for needle in (flag_session + "\n", start_exec + "\n", start_exec + " -1\n",
                        "-NetWare", "TZ=CET-1CEST", "TZ=CET-1", "ERRORLEVEL", "DOSBox", "wine",
-                       "2ine", "255 characters", "4095", "too long!", "127", "32 KB", "386"):
+                       "a real OS/2", "255 characters", "4095", "too long!", "127", "32 KB", "386"):
             self.assertIn(needle, text)
 
 
