@@ -17,8 +17,8 @@
 // right to left, the caller pops, the result in EAX, EBX ESI EDI EBP kept),
 // which is i386 Linux's own but for the stack's alignment: the program keeps
 // 4 bytes, Linux code expects 16.  The DOSCALLS are built for the loader
-// with -mstackrealign, so each one realigns the stack where the program
-// calls in.
+// with -mincoming-stack-boundary=2, so each one realigns the stack where
+// the program calls in.
 #include "os2linux/lx_format.h"
 #include "os2linux/standin.h"
 #include "os2linux/start_blocks.h"

@@ -10,10 +10,10 @@ target_include_directories(unflag_os2_standin PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
 # file offsets and times so that it reads any file the host build reads.
-# Its DOSCALLS realign the stack on entry: the OS/2 program keeps only 4
-# bytes of alignment.
+# Its DOSCALLS take the stack as 4-byte aligned, which is all the OS/2
+# program keeps, and realign it to Linux's 16 bytes on entry.
 add_library(lx_loader_doscalls OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp)
-target_compile_options(lx_loader_doscalls PRIVATE -mstackrealign)
+target_compile_options(lx_loader_doscalls PRIVATE -mincoming-stack-boundary=2)
 add_executable(lx_loader ${UNFLAG_OS2LINUX_DIR}/lx_loader.cpp
   ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp $<TARGET_OBJECTS:lx_loader_doscalls>)
 set_target_properties(lx_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -3,7 +3,8 @@ in the file, each refused before any of the program's code runs, with its
 own line on standard error and status 125, nothing on standard output and
 the outbound as it was.  And the loader runs the file's own bytes: a byte
 changed in the banner text of UNFLAG2.EXE shows in what the program
-prints; STRADDLE.EXE's fixups across page boundaries are applied.
+prints; STRADDLE.EXE's fixups across page boundaries are applied; and
+RETURNS.EXE, which returns from its entry, ends with what it returned.
 
 UNFLAG_BUILD names the build tree (lx_loader, UNFLAG2.EXE and the
 fixtures of tests/os2/).
@@ -239,6 +240,12 @@ class OwnBytes(unittest.TestCase):
         r = subprocess.run([LOADER, path('tests/os2/STRADDLE.EXE')], capture_output=True,
                            timeout=60)
         self.assertEqual((r.returncode, r.stderr), (42, b''))
+
+    def test_a_return_from_the_entry_ends_with_its_value(self):
+        # RETURNS.EXE gives back 7 when it found OS/2's four arguments.
+        r = subprocess.run([LOADER, path('tests/os2/RETURNS.EXE')], capture_output=True,
+                           timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (7, b''))
 
 
 if __name__ == '__main__':

@@ -22,7 +22,11 @@ freestanding_objects(straddle_objects ${lx_fixtures}
   COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/straddle.S)
 os2_elf(${lx_fixtures}/STRADDLE.elf ${straddle_objects})
 os2_lx(${lx_fixtures}/STRADDLE.EXE STRADDLE ${lx_fixtures}/STRADDLE.elf)
-set(lx_fixture_files ${lx_fixtures}/STRADDLE.EXE)
+freestanding_objects(returns_objects ${lx_fixtures}
+  COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/returns.S)
+os2_elf(${lx_fixtures}/RETURNS.elf ${returns_objects})
+os2_lx(${lx_fixtures}/RETURNS.EXE RETURNS ${lx_fixtures}/RETURNS.elf)
+set(lx_fixture_files ${lx_fixtures}/STRADDLE.EXE ${lx_fixtures}/RETURNS.EXE)
 foreach(case undefined pc16 cross_object)
   string(TOUPPER ${case} define)
   freestanding_objects(refused_objects ${lx_fixtures}/refused_${case}

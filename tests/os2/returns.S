@@ -1,0 +1,19 @@
+// RETURNS.EXE: an OS/2 program that returns from its entry instead of
+// calling DosExit.  It gives back 7 when OS/2's arguments are on its stack
+// as OS/2 puts them: a module handle, 0, the environment block and the
+// command-line block, whose first string is not empty; 99 otherwise.
+        .text
+        .globl  os2_entry
+os2_entry:
+        movl    $99, %eax
+        cmpl    $0, 4(%esp)             // the module handle
+        je      1f
+        cmpl    $0, 8(%esp)             // reserved: 0
+        jne     1f
+        cmpl    $0, 12(%esp)            // the environment block
+        je      1f
+        movl    16(%esp), %ecx          // the command-line block
+        cmpb    $0, (%ecx)
+        je      1f
+        movl    $7, %eax
+1:      ret
