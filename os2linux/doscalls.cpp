@@ -8,8 +8,8 @@
 //    directory, and is otherwise answered as a missing drive.  C: is the
 //    current drive, and its current directory the process's own, so
 //    "BUSY.1" and "C:BUSY.1" are the same file;
-//  - the devices NUL and CON are found under their names in any directory
-//    (\DEV\NUL as well as NUL), and are opened, never deleted nor listed;
+//  - the device NUL is found under its name in any directory (\DEV\NUL as
+//    well as NUL), and is opened, never deleted nor listed;
 //  - names are found in any case of their letters, as FAT and HPFS find
 //    them: a component that is not there as written is the first entry of
 //    its directory that differs from it in case only;
@@ -140,10 +140,6 @@ static char drive_of(PCSZ path)
     return d >= 'A' && d <= 'Z' && path[1] == ':' ? d : 0;
 }
 
-static const struct {
-    const char *name, *host;
-} devices[] = {{"NUL", "/dev/null"}, {"CON", "/dev/tty"}};
-
 // The POSIX device that an OS/2 path names, or nullptr.
 static const char *device_of(PCSZ path)
 {
@@ -151,10 +147,7 @@ static const char *device_of(PCSZ path)
     for (const char *s = name; *s; s++)
         if (is_sep(*s))
             name = s + 1;
-    for (const auto &d : devices)
-        if (same_name(name, d.name, strlen(d.name)))
-            return d.host;
-    return nullptr;
+    return same_name(name, "NUL", 3) ? "/dev/null" : nullptr;
 }
 
 // The POSIX form of an OS/2 path in out (host_max bytes): NO_ERROR, or the
