@@ -97,6 +97,16 @@ def output(text):
     return text.replace("\n", "\r\n").encode()
 
 
+def cant_open(path):
+    """The report of a session flag file that is there but cannot be opened."""
+    return "UNFLAG can't open %s\n" % path
+
+
+def bad_address(text):
+    """The report of an AKA line whose address is malformed."""
+    return "Address %s has illegal format.\n" % text
+
+
 def cant_delete(flag, addr):
     """The report of a flag that the system refused to delete."""
     return "Can't delete %s for %s!\n" % (flag, addr)

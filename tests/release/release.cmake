@@ -16,9 +16,13 @@ foreach(target dos os2 windows)
 endforeach()
 
 # The manual's SWEEP.CMD run by wine's cmd with the unpacked UNFLAGN.EXE on
-# the PATH.
+# the PATH, and its SWEEP.BAT and check by hand in DOSBox with the unpacked
+# UNFLAG.COM.
 unflag_target_test(windows release_manual_cmd "${release_env}" 600
   COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_cmd
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+unflag_target_test(dos release_manual_bat "${release_env}" 600
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_bat
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 
 # scripts/release with a build folder of its own, as on a fresh clone.

@@ -331,10 +331,14 @@ class Texts(unittest.TestCase):
             self.assertEqual(levels, sorted(levels, reverse=True), block)
             for label in re.findall(r"GOTO (\w+)", block):
                 self.assertIn("\n    :%s\n" % label, block)
-        # SWEEP.CMD runs under wine in its own test; SWEEP.BAT is the same
-        # file for DOS.
+        # Each runs in its own test, SWEEP.BAT in DOSBox and SWEEP.CMD under
+        # wine; they are the same file but for the program, the name and
+        # the date that Windows' cmd puts before each line it writes.
         bat, cmd = blocks
-        self.assertEqual(re.sub(r"\bUNFLAG\b", "UNFLAG2", bat).replace("SWEEP.BAT", "SWEEP.CMD"), cmd)
+        self.assertEqual(re.sub(r"\bUNFLAG\b(?!\.LOG)", "UNFLAGN", bat).replace("SWEEP.BAT", "SWEEP.CMD")
+                         .replace("ECHO SWEEP", "ECHO %DATE% %TIME% SWEEP"), cmd)
+        for block in blocks:
+            self.assertNotIn("PAUSE", block)
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
         text = "\n".join(text_lines(self.doc))

@@ -1,30 +1,20 @@
 """The command file SWEEP.CMD of the manual, as a Windows sysop sets it up:
-UNFLAGN in place of UNFLAG2, the unpacked UNFLAGN.EXE in a directory on the
-PATH, and here the manual's C:\\T-MAIL in a scratch folder.  Run by wine's
-cmd after a crash of each kind, it must take the branch that the manual
-gives for the status."""
+the unpacked UNFLAGN.EXE in a directory on the PATH, and here the manual's
+C:\\T-MAIL in a scratch folder.  Run by wine's cmd after a crash of each
+kind, with no one at the keyboard: each run must end by itself (the
+runner's time limit fails one that waits for a key) and leave the dated
+log that the manual gives for its status."""
 
 import os
-import re
-import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 import zipfile
 from pathlib import Path
 
-from release_run import ROOT, make_archive
-
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness import BANNER, RUN, T0, TARGET, cant_delete, kept, output  # noqa: E402
-
-
-def manual_cmd_file(doc):
-    """The indented block of the manual that starts with the REM of SWEEP.CMD."""
-    text = doc.decode("ascii").replace("\r\n", "\n")
-    m = re.search(r"(?m)^    @ECHO OFF\n    REM SWEEP\.CMD .*\n(?:    .*\n)+", text)
-    return [line[4:] for line in m.group().splitlines()]
+from manual_batch import crashes, left_files, log_pattern, make_tmail, manual_block, manual_text, scratch
+from release_run import make_archive
+from harness import RUN, TARGET
 
 
 def winpath(p):
@@ -40,62 +30,40 @@ class SweepCmd(unittest.TestCase):
         tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
         cls.addClassCleanup(tmp.cleanup)
         cls.unpacked = Path(tmp.name) / "unpacked"
-        with zipfile.ZipFile(make_archive(Path(tmp.name) / "dist")) as zf:
-            cls.lines = manual_cmd_file(zf.read("UNFLAG.DOC"))
+        archive = make_archive(Path(tmp.name) / "dist")
+        with zipfile.ZipFile(archive) as zf:
             zf.extract("UNFLAGN.EXE", cls.unpacked)
+        cls.cmd = manual_block(manual_text(archive), r"@ECHO OFF\n    REM SWEEP\.CMD .*")
 
-    def run_cmd(self, files):
-        """Sets up the scratch T-MAIL with files {path: (data, stamp, read_only)}
-        and runs SWEEP.CMD 1; gives its standard output."""
-        root = Path(tempfile.mkdtemp(prefix="unflag-cmd-"))
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
-        tmail = root / "T-MAIL"
-        (tmail / "FLAGS").mkdir(parents=True)
-        (tmail / "OUTBOUND").mkdir()
-        for rel, (data, when, read_only) in files.items():
-            p = tmail / rel
-            p.write_bytes(data)
-            os.utime(p, (when, when))
-            if read_only:
-                p.chmod(0o444)
-        text = "\r\n".join(self.lines) + "\r\n"
-        text = text.replace("UNFLAG2", "UNFLAGN").replace("C:\\T-MAIL", winpath(tmail))
-        (root / "SWEEP.CMD").write_bytes(text.encode("ascii"))
+    def run_cmd(self, root, tmail):
+        """Runs SWEEP.CMD 1 with the manual's C:\\T-MAIL at tmail."""
+        text = self.cmd.replace(b"C:\\T-MAIL", winpath(tmail).encode())
+        (root / "SWEEP.CMD").write_bytes(text)
         env = dict(os.environ, TZ="UTC", UNFLAG_BUILD=str(self.unpacked),
-                   UNFLAG_WINDOWS_CMD=str(root / "SWEEP.CMD"))
-        # A key for every PAUSE.
-        p = subprocess.run([str(RUN), "windows", "1"], env=env, input=b"\r\n" * 4,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=root, timeout=300)
+                   UNFLAG_WINDOWS_CMD=str(root / "SWEEP.CMD"), UNFLAG_WINE_TIMEOUT="60")
+        # The keyboard: open, and no key ever comes.
+        keys, never = os.pipe()
+        try:
+            p = subprocess.run([str(RUN), "windows", "1"], env=env, stdin=keys,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=root,
+                               timeout=300)
+        finally:
+            os.close(keys)
+            os.close(never)
         if p.returncode == 125:
             raise AssertionError("runner failed: " + p.stderr.decode(errors="replace"))
-        return p.stdout, winpath(tmail)
 
-    def test_each_status_takes_its_branch(self):
-        cases = [
-            # status, files, what UNFLAGN prints after its banner, the branch's line
-            (0, {"FLAGS/BUSY.1": (b"AKA 2:100/200\r\n", T0, False),
-                 "OUTBOUND/006400C8.BSY": (b"", T0, False)}, "", None),
-            (1, {"FLAGS/BUSY.1": (b"AKA 2:100/200\r\n", T0, False),
-                 "OUTBOUND/006400C8.BSY": (b"", T0 + 600, False)},
-             kept("%(o)s\\006400C8.BSY", "2:100/200.0"), None),
-            (2, {"FLAGS/BUSY.1": (b"AKA 2:100/200\r\n", T0, False),
-                 "OUTBOUND/006400C8.BSY": (b"", T0, True)},
-             cant_delete("%(o)s\\006400C8.BSY", "2:100/200.0"),
-             "SWEEP: delete the flag named above by hand."),
-            (3, {"FLAGS/BUSY.1": (b"AKA 2:100/200@fidonet\r\n", T0, False)},
-             "Address 2:100/200@fidonet has illegal format.\n",
-             "SWEEP: a malformed AKA line in %(t)s\\FLAGS\\BUSY.1."),
-            (4, {}, "", None),
-        ]
-        for status, files, printed, branch in cases:
-            with self.subTest(status=status):
-                out, tmail = self.run_cmd(files)
-                names = {"o": tmail + "\\OUTBOUND", "t": tmail}
-                program = BANNER + output(printed % names)
-                self.assertTrue(out.startswith(program), out)
-                got = [line for line in out.decode("ascii").splitlines()
-                       if line.startswith("SWEEP:")]
-                self.assertEqual(got, [branch % names] if branch else [])
+    def test_each_status_takes_its_branch_and_goes_on(self):
+        for label, (files, read_only, printed, branch, deleted) in crashes("windows"):
+            with self.subTest(label):
+                root = scratch(self)
+                tmail = make_tmail(root, files, read_only)
+                before = left_files(tmail)
+                self.run_cmd(root, tmail)
+                log = (root / "UNFLAG.LOG").read_bytes()
+                want = log_pattern(printed % {"t": winpath(tmail)}, branch, dated=True)
+                self.assertTrue(want.fullmatch(log), log)
+                self.assertEqual(left_files(tmail), [f for f in before if f not in deleted])
 
 
 if __name__ == "__main__":

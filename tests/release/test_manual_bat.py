@@ -1,0 +1,82 @@
+"""The manual's SWEEP.BAT, and its check of the event's line by hand, as a
+DOS sysop uses them: the unpacked UNFLAG.COM on the PATH, and C:\\T-MAIL a
+scratch folder that DOSBox sees as drive C:.  Run in DOSBox as printed,
+after a crash of each kind: each run must end by itself (the runner's time
+limit fails one that waits for a key) and leave the log that the manual
+gives for its status."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+from manual_batch import (crashes, left_files, log_pattern, make_tmail, manual_block,
+                          manual_text, scratch)
+from release_run import make_archive
+from harness import RUN, TARGET
+
+
+class SweepBat(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        # The banner and the runner's target are those of UNFLAG.
+        assert TARGET == "dos", "UNFLAG_TARGET is %s, not dos" % TARGET
+        tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
+        cls.addClassCleanup(tmp.cleanup)
+        cls.unpacked = Path(tmp.name) / "unpacked"
+        archive = make_archive(Path(tmp.name) / "dist")
+        with zipfile.ZipFile(archive) as zf:
+            zf.extract("UNFLAG.COM", cls.unpacked)
+        cls.manual = manual_text(archive)
+
+    def run_batch(self, root, name, text, *args):
+        """Runs the batch file text as root/name in DOSBox with root as C:;
+        gives the ERRORLEVEL that it leaves."""
+        (root / name).write_bytes(text)
+        env = dict(os.environ, TZ="UTC", UNFLAG_BUILD=str(self.unpacked),
+                   UNFLAG_DOS_BATCH=str(root / name))
+        p = subprocess.run([str(RUN), "dos", *args], env=env, cwd=root,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        if p.returncode == 125:
+            raise AssertionError("runner failed: " + p.stderr.decode(errors="replace"))
+        return p.returncode
+
+    def test_each_status_takes_its_branch_and_goes_on(self):
+        bat = manual_block(self.manual, r"@ECHO OFF\n    REM SWEEP\.BAT .*")
+        for label, (files, read_only, printed, branch, deleted) in crashes("dos"):
+            with self.subTest(label):
+                root = scratch(self)
+                tmail = make_tmail(root, files, read_only)
+                before = left_files(tmail)
+                self.run_batch(root, "SWEEP.BAT", bat, "1")
+                log = (root / "UNFLAG.LOG").read_bytes()
+                want = log_pattern(printed % {"t": "C:\\T-MAIL"}, branch, dated=False)
+                self.assertTrue(want.fullmatch(log), log)
+                self.assertEqual(left_files(tmail), [f for f in before if f not in deleted])
+
+    def test_check_by_hand_tells_a_wrong_line(self):
+        block = manual_block(self.manual, r"ECHO AKA 2:5020/52 > .*")
+        line = b"UNFLAG C:\\T-MAIL\\FLAGS\\BUSY.TRY 2 C:\\T-MAIL\\OUTBOUND"
+        self.assertIn(line, block)
+        flag = "OUTBOUND/139C0034.BSY"
+        cases = [
+            # the event's line as tried, its ERRORLEVEL, the files left
+            (line, 0, []),
+            (line.replace(b" 2 ", b" 1 "), 0, [flag]),
+            (line.replace(b"\\OUTBOUND", b"\\OUTBOUNX"), 0, [flag]),
+            (line.replace(b"BUSY.TRY", b"BUSY.TYR"), 4, [flag]),
+        ]
+        for tried, status, left in cases:
+            with self.subTest(tried.decode()):
+                root = scratch(self)
+                tmail = make_tmail(root, {})
+                self.assertEqual(self.run_batch(root, "TRY.BAT", block.replace(line, tried)),
+                                 status)
+                self.assertEqual(left_files(tmail), left)
+
+
+if __name__ == "__main__":
+    unittest.main()
