@@ -29,3 +29,11 @@ add_test(NAME dos_critical_entry
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})
 add_test(NAME dos_startup_low_memory
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/lowmem_test.sh ${CMAKE_BINARY_DIR})
+# The processor check of the start-up: 8086 code up to it, and the
+# refusal of a copy made to take it (under LOWMEM.COM).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME dos_startup_old_processor
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v old_cpu_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_startup_old_processor PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
