@@ -215,6 +215,29 @@ class DaylightSaving(Case):
         status, _ = self.pair(None, s, f, system_env={"TZ": "EST5"})
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
 
+    @only("dos")
+    def test_tz_as_the_first_variable_of_the_environment(self):
+        # With PATH and COMSPEC cleared, TZ=EST5 is the first string of the
+        # program's environment block: found there, it turns the switch off.
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        status, out = self.pair(None, s, f, system_env={"PATH": "", "COMSPEC": "", "TZ": "EST5"})
+        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+        self.assertEqual(out, BANNER + output(kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")))
+
+    @only("dos")
+    def test_tz_value_is_cut_at_255_characters(self):
+        # UNFLAG.COM copies at most 255 characters of TZ: EST5, zeros, EDT
+        # in 255 characters keeps EDT whole (on); in 256 the copy ends in ED,
+        # and two letters name no daylight zone (off).  EST5 and zeros in 255
+        # show that a value that long is set and found (off).
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        on, off = (0, False), (1, True)
+        for tz, want in (("EST5" + "0" * 248 + "EDT", on), ("EST5" + "0" * 249 + "EDT", off),
+                         ("EST5" + "0" * 251, off)):
+            with self.subTest(length=len(tz), end=tz[-3:]):
+                status, _ = self.pair(None, s, f, system_env={"TZ": tz})
+                self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), want)
+
     @only("dos", "os2")
     def test_calendar(self):
         cases = [
