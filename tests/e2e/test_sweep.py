@@ -2,6 +2,7 @@
 
 import calendar
 import os
+import time
 
 from harness import (BANNER, BITS, T0, TARGET, Case, Tree, cant_delete, kept, local_epoch,
                      offset_now, only, output, too_long, windows_epoch)
@@ -300,6 +301,24 @@ class UnknownTimes(Case):
         self.assertIn(NODE + ".BSY", self.t.files())
         self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
         self.assertNotIn(NODE + ".BSY", self.t.files())
+
+    @only("windows")
+    def test_flags_stamped_outside_1980_to_2107(self):
+        # Before 1980 or after 2107, on the .BSY or the .CSY flag: that flag
+        # is kept even with a difference of 63 years, which takes the other
+        # flag, stamped an hour from the session flag.
+        late = calendar.timegm((2110, 6, 1, 12, 0, 0))
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        for ext, other in ((".BSY", ".CSY"), (".CSY", ".BSY")):
+            for when in (self.OLD, late):
+                with self.subTest(ext=ext, year=time.gmtime(when).tm_year):
+                    self.t.file(NODE + ext, when=when)
+                    self.t.file(NODE + other, when=T0 + 3600)
+                    self.expect([SESSION, "2", "OUTBOUND", "2000000000"], 1,
+                                kept("OUTBOUND\\006400C8" + ext, "2:100/200.0"))
+                    self.assertEqual([f for f in self.t.files() if f.startswith(NODE)],
+                                     [NODE + ext])
+                    self.t.path(NODE + ext).unlink()
 
     @only("windows")
     def test_session_flag_with_a_stamp_before_1980(self):
