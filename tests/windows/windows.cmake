@@ -1,7 +1,8 @@
 # Windows helpers of the end-to-end tests, built like UNFLAGN.EXE (its own
 # entry point, KERNEL32 its only import): HOLDOPEN.EXE holds a file open
 # for writing while UNFLAGN.EXE runs; FEEDPIPE.EXE gives it a session flag
-# file through a pipe that breaks after a number of bytes.
+# file through a pipe that breaks after a number of bytes; MANYARGS.EXE
+# starts it with the longest command lines that Windows passes.
 if(NOT UNFLAG_MINGW_CXX OR NOT UNFLAG_MINGW_OBJDUMP)
   return()
 endif()
@@ -31,3 +32,4 @@ endfunction()
 
 windows_helper(holdopen hold_open.cpp _hold_start)
 windows_helper(feedpipe feed_pipe.cpp _feed_start)
+windows_helper(manyargs many_args.cpp _many_start)
