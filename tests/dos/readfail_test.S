@@ -2,8 +2,10 @@
 // as its command tail, and makes every read of a file (a handle above the
 // five standard ones) fail once the file's position has reached byte 512,
 // as a read of a range that another program holds locked does: carry set,
-// AX = 21h (lock violation).  DOSBox itself gives no read error: a file cut
-// short or gone meanwhile reads as an end of file.  Once the child has
+// AX = 21h (lock violation).  DOSBox itself gives none that a test could
+// bring about: it reads its drives' files through the host's C library, to
+// which a file cut short is an end of file and a file removed meanwhile
+// still reads while it is open, and it has no file locks.  Once the child has
 // ended the watcher writes "failed reads XXXX" (their count in hex) and
 // "child status XXXX" (AX of AH=4Dh) to standard output and ends with
 // status 0.  It ends with a message and status 1 when it cannot start the
