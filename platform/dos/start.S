@@ -27,11 +27,13 @@ _start:
         popw    %ax
         pushw   %bx
         popfw
+// The tests put in place of this instruction one that loads what another
+// processor reads back, and dos_cpu_verdict is the one jump that decides.
+        .globl  dos_cpu_bits, dos_cpu_verdict
+dos_cpu_bits:
         andw    $0xf000, %ax
         subw    $0x1000, %ax
         cmpw    $0x7000, %ax
-// The one jump that decides (the tests make a copy refuse by blanking it).
-        .globl  dos_cpu_verdict
 dos_cpu_verdict:
         jb      dos_386
 

@@ -1,8 +1,9 @@
 """UNFLAG.COM on a processor older than a 386: the start-up up to dos_386
 must be code that an 8086 runs, and on an older processor it refuses with
 its message on standard error and status 3.  DOSBox is a 386 or later, so
-the refusal runs in a copy whose deciding jump (dos_cpu_verdict) is blanked
-out, under LOWMEM.COM, which shows the child's status and standard error.
+the check runs in copies that take the bits of FLAGS that it looks at
+(dos_cpu_bits) as another processor gives them, under LOWMEM.COM, which
+shows the child's status and standard error.
 
 The build is $UNFLAG_BUILD (build/ at the project root by default)."""
 
@@ -91,25 +92,39 @@ class OldProcessor(unittest.TestCase):
         self.assertEqual(verdict + 2 + (raw[1] ^ 0x80) - 0x80, end)
 
     def test_older_processor_is_refused(self):
-        # The copy takes the refusal; the program itself runs on.
-        image = bytearray(COM.read_bytes())
-        at = self.sym["dos_cpu_verdict"] - LOAD
-        self.assertTrue(0x70 <= image[at] <= 0x7F, "no conditional jump at dos_cpu_verdict")
-        image[at:at + 2] = b"\x90\x90"
-        (self.work / "old" / "dos").mkdir(parents=True)
-        (self.work / "old" / "UNFLAG.COM").write_bytes(bytes(image))
-        shutil.copy(BUILD / "dos" / "LOWMEM.COM", self.work / "old" / "dos")
+        # A copy loads the top bits of FLAGS as each processor reads them
+        # back, in place of masking them (and with an immediate, 25h, made a
+        # move, B8h, of the same length): an 8086 keeps them set, a 286
+        # clear; a 386 in real mode takes 7000h, and in virtual 8086 mode,
+        # where POPF leaves IOPL (here 0) alone, 4000h.
+        image = COM.read_bytes()
+        at = self.sym["dos_cpu_bits"] - LOAD
+        self.assertEqual(image[at:at + 3], b"\x25\x00\xf0", "no and $0xf000,%ax at dos_cpu_bits")
         (self.work / "run").mkdir()
-        for build, want in ((self.work / "old", b"child status 0003\r\n" + REFUSAL),
-                            (BUILD, b"child status 0006\r\n")):
-            with self.subTest(build=build.name):
-                status, out = run_under_lowmem(build, self.work / "run")
-                if build == BUILD:
-                    self.assertTrue(out.startswith(b"UNFLAG - kill busy flags"), out[:80])
-                    out = out[out.index(b"child status"):]
-                self.assertEqual((status, out), (0, want))
-                self.assertEqual(os.listdir(self.work / "run"), [])
+        refused = b"child status 0003\r\n" + REFUSAL
+        cases = [("8086", 0xF000, refused), ("286", 0x0000, refused),
+                 ("386", 0x7000, None), ("386 V86", 0x4000, None)]
+        for cpu, bits, want in cases:
+            with self.subTest(cpu=cpu):
+                build = self.work / cpu.replace(" ", "_")
+                (build / "dos").mkdir(parents=True)
+                forced = image[:at] + b"\xb8" + bits.to_bytes(2, "little") + image[at + 3:]
+                (build / "UNFLAG.COM").write_bytes(forced)
+                shutil.copy(BUILD / "dos" / "LOWMEM.COM", build / "dos")
+                self.assert_run(build, want)
+        with self.subTest(cpu="this one"):
+            self.assert_run(BUILD, None)
 
+    def assert_run(self, build, want):
+        """The program of build refuses with the bytes want, or runs to its
+        usage (status 6, nothing on standard error) when want is None; it
+        leaves no file behind."""
+        status, out = run_under_lowmem(build, self.work / "run")
+        if want is None:
+            self.assertTrue(out.startswith(b"UNFLAG - kill busy flags"), out[:80])
+            out, want = out[out.index(b"child status"):], b"child status 0006\r\n"
+        self.assertEqual((status, out), (0, want))
+        self.assertEqual(os.listdir(self.work / "run"), [])
 
 if __name__ == "__main__":
     unittest.main()
