@@ -42,7 +42,8 @@ def disassemble(start, stop):
     """(address, bytes, text) of each instruction of UNFLAG.COM in [start,
     stop), decoded as 8086 code."""
     out = subprocess.run(
-        ["objdump", "-D", "-b", "binary", "-m", "i8086", "--adjust-vma=%#x" % LOAD,
+        ["objdump", "-D", "-b", "binary", "-m", "i8086", "--insn-width=16",
+         "--adjust-vma=%#x" % LOAD,
          "--start-address=%#x" % start, "--stop-address=%#x" % stop, str(COM)],
         check=True, capture_output=True, text=True).stdout
     found = []
