@@ -186,6 +186,9 @@ uint16_t env_end(uint16_t env)
     return env_limit;
 }
 
+// A value is copied up to its first 255 characters, like a path: no TZ
+// rule comes near that, and a line typed to COMMAND.COM, SET included, holds
+// at most 127.  A longer value is cut, and the cut text is what TZ means.
 enum { env_buf_size = 256 };
 static char env_buf[env_buf_size];
 

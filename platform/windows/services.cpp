@@ -40,13 +40,20 @@ int sys_close(uintptr_t h)
     return CloseHandle(as_handle(h)) ? 0 : 1;
 }
 
+// 1 January 2108, the first day that a packed date cannot hold, in 100 ns
+// since 1601.  Windows refuses to pack a later time, but a system may pack
+// it with its year cut short (wine does), so such a time is refused here.
+static const uint64_t packed_time_end = 185177ull * 86400 * 10000000;
+
 // A system time in UTC as a packed local time, with the offset in force
 // now; fails for a time outside 1980-2107.
 static int pack_time(const FILETIME *utc, packed_time *t)
 {
     FILETIME local;
     WORD date, time;
-    if (!FileTimeToLocalFileTime(utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+    if (!FileTimeToLocalFileTime(utc, &local) ||
+        ((uint64_t)local.dwHighDateTime << 32 | local.dwLowDateTime) >= packed_time_end ||
+        !FileTimeToDosDateTime(&local, &date, &time))
         return 1;
     *t = (packed_time)date << 16 | time;
     return 0;

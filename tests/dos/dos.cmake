@@ -22,10 +22,25 @@ freestanding_objects(attr_objects ${dos_test_dir} ${dos_compile}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/attr_test.S)
 dos_com(${dos_dir}/ATTRTEST.COM ${attr_objects})
 
+# READFAIL.COM runs UNFLAG.COM as a child and makes its reads of a file
+# fail from byte 512 on (the end-to-end tests' read error on DOS).
+freestanding_objects(readfail_objects ${dos_test_dir} ${dos_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/readfail_test.S)
+dos_com(${dos_dir}/READFAIL.COM ${readfail_objects})
+
 add_custom_target(unflag_dos_tests ALL
-  DEPENDS ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM ${dos_dir}/ATTRTEST.COM)
+  DEPENDS ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM ${dos_dir}/ATTRTEST.COM
+    ${dos_dir}/READFAIL.COM)
 
 add_test(NAME dos_critical_entry
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})
 add_test(NAME dos_startup_low_memory
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/lowmem_test.sh ${CMAKE_BINARY_DIR})
+# The processor check of the start-up: 8086 code up to it, and the
+# refusal of a copy made to take it (under LOWMEM.COM).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME dos_startup_old_processor
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v old_cpu_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_startup_old_processor PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")

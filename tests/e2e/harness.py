@@ -196,6 +196,29 @@ class Case(unittest.TestCase):
         self.t = Tree()
         self.addCleanup(self.t.close)
 
+    @contextlib.contextmanager
+    def windows_helper(self, program, marker, *args):
+        """Runs a Windows helper of the build (program, e.g. HOLDOPEN.EXE)
+        with args in the tree for the block, which starts once the helper
+        has made the file marker; marker is deleted after it, and the helper
+        must then end with status 0."""
+        made = self.t.path(marker)
+        helper = subprocess.Popen(
+            [str(RUN), "windows", *args], cwd=self.t.root,
+            env=dict(os.environ, UNFLAG_WINDOWS_PROGRAM=program),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(1200):
+                if made.exists() or helper.poll() is not None:
+                    break
+                time.sleep(0.05)
+            self.assertTrue(made.exists(), program + " did not make " + marker)
+            yield
+        finally:
+            if made.exists():
+                made.unlink()
+            self.assertEqual(helper.wait(timeout=120), 0)
+
     def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""
         got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env)

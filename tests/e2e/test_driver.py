@@ -1,10 +1,6 @@
 """The run driver and the session flag file, on the real program."""
 
-import os
-import subprocess
-import time
-
-from harness import BANNER, BITS, RUN, T0, TARGET, USAGE, Case, kept, only, output
+from harness import BANNER, BITS, SYSTEM, T0, TARGET, USAGE, Case, kept, only, output
 
 SESSION = "LINE1\\BUSY.1"
 BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
@@ -112,22 +108,8 @@ class SharedSessionFlag(Case):
 
     @only("windows")
     def test_session_flag_held_open_for_writing(self):
-        marker = self.t.path("HELD")
-        holder = subprocess.Popen(
-            [str(RUN), "windows", SESSION, "HELD"], cwd=self.t.root,
-            env=dict(os.environ, UNFLAG_WINDOWS_PROGRAM="HOLDOPEN.EXE"),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            for _ in range(1200):
-                if marker.exists() or holder.poll() is not None:
-                    break
-                time.sleep(0.05)
-            self.assertTrue(marker.exists(), "HOLDOPEN.EXE did not open the file")
+        with self.windows_helper("HOLDOPEN.EXE", "HELD", SESSION, "HELD"):
             status, out = self.t.run(SESSION, "2", "OUTBOUND")
-        finally:
-            if marker.exists():
-                marker.unlink()
-            self.assertEqual(holder.wait(timeout=120), 0)
         self.assertEqual((status, out), (0, BANNER))
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
 
@@ -203,7 +185,7 @@ class SessionFile(Case):
 
     @only("os2")
     def test_read_error_amid_an_address_ends_the_run(self):
-        # The stand-in's reads fail from byte 512 on, which falls behind
+        # The DOSCALLS' reads fail from byte 512 on, which falls behind
         # "AKA 2:100/2" of the line "AKA 2:100/20": that piece is not handled,
         # nothing is reported, and the status is that of the lines before.
         first = b"AKA 2:100/1\r\n"
@@ -218,6 +200,35 @@ class SessionFile(Case):
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/00640001.CSY", "OUTBOUND/00640002.BSY",
                                           "OUTBOUND/00640003.BSY", "OUTBOUND/00640014.BSY"])
+
+    def test_read_error_behind_the_first_block_ends_the_run(self):
+        # 255 X and a line end, then "AKA 2:100/200" and blanks up to byte
+        # 511 with no line end, then the rest of that line and another
+        # address.  Read whole, the file lists both.  When the reads fail
+        # from byte 512 on, the piece that fills the line buffer but for its
+        # last place is not taken, nothing behind the fault is read, and no
+        # message is printed: both flags stay.
+        data = b"X" * 255 + b"\n" + b"AKA 2:100/200".ljust(256) + b"\r\nAKA 2:100/201\r\n"
+        flags = [BSY, "OUTBOUND/006400C9.BSY"]
+        args = [SESSION, "2", "OUTBOUND", "-1"]
+        self.run_session(data, 0, b"", flags=flags)
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+        for f in flags:
+            self.t.file(f)
+        if SYSTEM == "os2":
+            self.expect(args, 0, b"", extra_env={"STANDIN_READ_FAILS_AT": "512"})
+        elif TARGET == "dos":
+            # READFAIL.COM fails the reads and counts them: one is made.
+            self.expect(["D:\\UNFLAG.COM", *args], 0, "failed reads 0001\nchild status 0000\n",
+                        extra_env={"UNFLAG_DOS_PROGRAM": "dos/READFAIL.COM"})
+        else:
+            # Wine's LockFile does not stop another program's reads, and no
+            # disk file of wine fails a read: the file comes through a pipe
+            # that FEEDPIPE.EXE closes after its first 512 bytes.
+            pipe = "\\\\.\\pipe\\" + self.t.root.name
+            with self.windows_helper("FEEDPIPE.EXE", "FED", pipe, SESSION, "512", "FED"):
+                self.expect([pipe, *args[1:]], 0, b"")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/", *flags])
 
     def test_nul_ends_the_text_of_a_line(self):
         self.run_session(b"AKA 2:100/200\x00 trailing words\nAKA 2:100/\x00201\n", 0, b"",

@@ -86,6 +86,20 @@ class CommandLine(Case):
     def test_eleven_thousand_words(self):
         self.expect(["a"] * 11000, 6, USAGE)
 
+    @only("windows")
+    def test_densest_command_lines(self):
+        # MANYARGS.EXE starts the program with a one- or two-letter name and
+        # one-letter arguments: 16,382 words in 32,763 characters, and the
+        # two densest lines that CreateProcess takes, 32,765 and 32,766
+        # characters (16,384 words would need 32,767, one more than it
+        # takes).  The vector holds them all: usage, status 6.
+        unflagn = "Z:" + str(BUILD.resolve() / "UNFLAGN.EXE").replace("/", "\\")
+        for name, count in (("U", 16381), ("U", 16382), ("UN", 16382)):
+            with self.subTest(length=len(name) + 2 * count):
+                self.expect([str(count), unflagn, name], 6, USAGE,
+                            extra_env={"UNFLAG_WINDOWS_PROGRAM": "MANYARGS.EXE"})
+                self.assertEqual(self.t.last_stderr, b"")
+
     def test_wildcards_are_not_expanded(self):
         self.t.file(NODE + ".BSY")
         self.expect(["LINE1\\BUSY.*", "2", "OUTBOUND"], 4, b"")

@@ -2,6 +2,7 @@
 
 import calendar
 import os
+import time
 
 from harness import (BANNER, BITS, T0, TARGET, Case, Tree, cant_delete, kept, local_epoch,
                      offset_now, only, output, too_long, windows_epoch)
@@ -229,6 +230,29 @@ class DaylightSaving(Case):
         status, _ = self.pair(None, s, f, system_env={"TZ": "EST5"})
         self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
 
+    @only("dos")
+    def test_tz_as_the_first_variable_of_the_environment(self):
+        # With PATH and COMSPEC cleared, TZ=EST5 is the first string of the
+        # program's environment block: found there, it turns the switch off.
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        status, out = self.pair(None, s, f, system_env={"PATH": "", "COMSPEC": "", "TZ": "EST5"})
+        self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), (1, True))
+        self.assertEqual(out, BANNER + output(kept("OUTBOUND\\006400C8.BSY", "2:100/200.0")))
+
+    @only("dos")
+    def test_tz_value_is_cut_at_255_characters(self):
+        # UNFLAG.COM copies at most 255 characters of TZ: EST5, zeros, EDT
+        # in 255 characters keeps EDT whole (on); in 256 the copy ends in ED,
+        # and two letters name no daylight zone (off).  EST5 and zeros in 255
+        # show that a value that long is set and found (off).
+        s, f = (1999, 4, 4, 1, 59, 58), (1999, 4, 4, 3, 0, 0)
+        on, off = (0, False), (1, True)
+        for tz, want in (("EST5" + "0" * 248 + "EDT", on), ("EST5" + "0" * 249 + "EDT", off),
+                         ("EST5" + "0" * 251, off)):
+            with self.subTest(length=len(tz), end=tz[-3:]):
+                status, _ = self.pair(None, s, f, system_env={"TZ": tz})
+                self.assertEqual((status, self.t.path(NODE + ".BSY").exists()), want)
+
     @only("dos", "os2")
     def test_calendar(self):
         cases = [
@@ -291,6 +315,24 @@ class UnknownTimes(Case):
         self.assertIn(NODE + ".BSY", self.t.files())
         self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
         self.assertNotIn(NODE + ".BSY", self.t.files())
+
+    @only("windows")
+    def test_flags_stamped_outside_1980_to_2107(self):
+        # Before 1980 or after 2107, on the .BSY or the .CSY flag: that flag
+        # is kept even with a difference of 63 years, which takes the other
+        # flag, stamped an hour from the session flag.
+        late = calendar.timegm((2110, 6, 1, 12, 0, 0))
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        for ext, other in ((".BSY", ".CSY"), (".CSY", ".BSY")):
+            for when in (self.OLD, late):
+                with self.subTest(ext=ext, year=time.gmtime(when).tm_year):
+                    self.t.file(NODE + ext, when=when)
+                    self.t.file(NODE + other, when=T0 + 3600)
+                    self.expect([SESSION, "2", "OUTBOUND", "2000000000"], 1,
+                                kept("OUTBOUND\\006400C8" + ext, "2:100/200.0"))
+                    self.assertEqual([f for f in self.t.files() if f.startswith(NODE)],
+                                     [NODE + ext])
+                    self.t.path(NODE + ext).unlink()
 
     @only("windows")
     def test_session_flag_with_a_stamp_before_1980(self):

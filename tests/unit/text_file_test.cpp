@@ -163,6 +163,24 @@ TEST_F(text_reading, a_read_error_gives_false)
     EXPECT_FALSE(read_text_line(&f, buf, sizeof buf));
 }
 
+// A piece that a read error cuts short is not delivered, not even when it
+// has filled all but the last place of the buffer, and no read follows the
+// failed one.
+TEST_F(text_reading, a_read_error_drops_the_piece_it_cut_short)
+{
+    char buf[258];
+    std::string piece = "AKA 2:100/200";
+    piece.resize(256, ' ');
+    open(std::string(255, 'X') + "\n" + piece + "AKA 2:100/201\n");
+    fake::st.read_error_after = 1;
+    ASSERT_TRUE(read_text_line(&f, buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), std::string(255, 'X') + "\n");
+    EXPECT_FALSE(read_text_line(&f, buf, sizeof buf));
+    EXPECT_FALSE(read_text_line(&f, buf, sizeof buf));
+    EXPECT_FALSE(text_file_at_end(&f));
+    EXPECT_EQ(fake::st.read_sizes, (std::vector<int>{512, 512}));
+}
+
 TEST(open_text_file, maps_the_system_error_codes)
 {
     const struct {

@@ -5,7 +5,7 @@
 // cannot be opened or MARKER cannot be made.  Its own entry point and
 // KERNEL32 alone, like UNFLAGN.EXE.
 
-#include "platform/windows/kernel32.h"
+#include "tests/windows/words.h"
 
 // The rest of KERNEL32 that this helper needs.
 enum : DWORD {
@@ -15,43 +15,10 @@ enum : DWORD {
 
 KERNEL32 void WINAPI Sleep(DWORD ms);
 
-static char args[1024];
-
-// The two words behind the program's name, NUL-terminated in args.
-static void split(const char *s, char **file, char **marker)
-{
-    unsigned n = 0;
-    if (*s == '"') {
-        for (s++; *s && *s != '"'; s++)
-            ;
-        if (*s)
-            s++;
-    }
-    while (*s && *s != ' ' && *s != '\t')
-        s++;
-    while (*s && n < sizeof args - 1)
-        args[n++] = *s++;
-    args[n] = 0;
-    char *p = args;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    *file = p;
-    while (*p && *p != ' ' && *p != '\t')
-        p++;
-    if (*p)
-        *p++ = 0;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    *marker = p;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
-        p++;
-    *p = 0;
-}
-
 extern "C" void hold_start()
 {
-    char *file, *marker;
-    split(GetCommandLineA(), &file, &marker);
+    char *p = words_behind_name();
+    char *file = next_word(&p), *marker = next_word(&p);
     HANDLE f = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
