@@ -18,60 +18,12 @@ _start:
         movw    $0x81, %si              // the command tail, closed by CR
         call    skip_blanks
         read_path
-        decw    %si                     // the rest, blanks and all, to the child
-        movw    $child_tail + 1, %di
-        xorw    %cx, %cx
-3:      lodsb
-        cmpb    $'\r', %al
-        je      4f
-        stosb
-        incw    %cx
-        jmp     3b
-4:      stosb
-        movb    %cl, child_tail
+        read_tail                       // the rest, blanks and all, to the child
 
         shrink_memory
 
-        movw    $0x3521, %ax            // the watch on INT 21h
-        int     $0x21
-        movw    %bx, old21
-        movw    %es, old21 + 2
-        movw    %cs, %ax
-        movw    %ax, %es
-        movw    $0x2521, %ax
-        movw    $watch, %dx
-        int     $0x21
-
-        run_child
-        pushfw
-        pushw   %ax
-        pushw   %ds                     // the watch off again
-        movw    $0x2521, %ax
-        ldsw    old21, %dx
-        int     $0x21
-        popw    %ds
-        popw    %ax
-        popfw
-        jc      exec_failed
-
-        movw    count, %ax
-        movw    $count_hex, %di
-        call    put_hex
-        movb    $0x4d, %ah
-        int     $0x21
-        movw    $status_hex, %di
-        call    put_hex
-        movw    $report, %dx
-        movw    $report_len, %cx
-        call    write_out
-        movw    $0x4c00, %ax
-        int     $0x21
-
-exec_failed:
-        movw    $exec_hex, %di
-        call    put_hex
-        movw    $msg_exec, %dx
-        jmp     fail
+        run_watched
+        report_watch count, count_hex
 
 // The watch: counts AX=4301h, then goes on to DOS as if it were not there.
 watch:
@@ -93,5 +45,4 @@ report_len = . - report
 
         .bss
         .balign 2
-old21:          .skip   4
 child_tail:     .skip   130

@@ -11,7 +11,7 @@ import time
 import zipfile
 from pathlib import Path
 
-from release_run import ROOT
+from release_run import ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness import (BANNER, T0, bad_address, cant_delete, cant_open, kept,  # noqa: E402
@@ -59,6 +59,19 @@ def crashes(system):
     for label, (systems, *case) in CRASHES.items():
         if systems is None or system in systems:
             yield label, case
+
+
+def unpack(test_class, program):
+    """The release archive made afresh and program unpacked from it into a
+    folder of its own, for the tests of test_class: (that folder, the
+    manual's text)."""
+    tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
+    test_class.addClassCleanup(tmp.cleanup)
+    unpacked = Path(tmp.name) / "unpacked"
+    archive = make_archive(Path(tmp.name) / "dist")
+    with zipfile.ZipFile(archive) as zf:
+        zf.extract(program, unpacked)
+    return unpacked, manual_text(archive)
 
 
 def manual_text(archive):

@@ -7,14 +7,9 @@ gives for its status."""
 
 import os
 import subprocess
-import tempfile
 import unittest
-import zipfile
-from pathlib import Path
 
-from manual_batch import (crashes, left_files, log_pattern, make_tmail, manual_block,
-                          manual_text, scratch)
-from release_run import make_archive
+from manual_batch import crashes, left_files, log_pattern, make_tmail, manual_block, scratch, unpack
 from harness import RUN, TARGET
 
 
@@ -24,13 +19,7 @@ class SweepBat(unittest.TestCase):
     def setUpClass(cls):
         # The banner and the runner's target are those of UNFLAG.
         assert TARGET == "dos", "UNFLAG_TARGET is %s, not dos" % TARGET
-        tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
-        cls.addClassCleanup(tmp.cleanup)
-        cls.unpacked = Path(tmp.name) / "unpacked"
-        archive = make_archive(Path(tmp.name) / "dist")
-        with zipfile.ZipFile(archive) as zf:
-            zf.extract("UNFLAG.COM", cls.unpacked)
-        cls.manual = manual_text(archive)
+        cls.unpacked, cls.manual = unpack(cls, "UNFLAG.COM")
 
     def run_batch(self, root, name, text, *args):
         """Runs the batch file text as root/name in DOSBox with root as C:;

@@ -7,13 +7,9 @@ log that the manual gives for its status."""
 
 import os
 import subprocess
-import tempfile
 import unittest
-import zipfile
-from pathlib import Path
 
-from manual_batch import crashes, left_files, log_pattern, make_tmail, manual_block, manual_text, scratch
-from release_run import make_archive
+from manual_batch import crashes, left_files, log_pattern, make_tmail, manual_block, scratch, unpack
 from harness import RUN, TARGET
 
 
@@ -27,13 +23,8 @@ class SweepCmd(unittest.TestCase):
     def setUpClass(cls):
         # The banner and the runner's target are those of UNFLAGN.
         assert TARGET == "windows", "UNFLAG_TARGET is %s, not windows" % TARGET
-        tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
-        cls.addClassCleanup(tmp.cleanup)
-        cls.unpacked = Path(tmp.name) / "unpacked"
-        archive = make_archive(Path(tmp.name) / "dist")
-        with zipfile.ZipFile(archive) as zf:
-            zf.extract("UNFLAGN.EXE", cls.unpacked)
-        cls.cmd = manual_block(manual_text(archive), r"@ECHO OFF\n    REM SWEEP\.CMD .*")
+        cls.unpacked, manual = unpack(cls, "UNFLAGN.EXE")
+        cls.cmd = manual_block(manual, r"@ECHO OFF\n    REM SWEEP\.CMD .*")
 
     def run_cmd(self, root, tmail):
         """Runs SWEEP.CMD 1 with the manual's C:\\T-MAIL at tmail."""
