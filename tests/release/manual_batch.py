@@ -94,13 +94,14 @@ def make_tmail(root, files, read_only=()):
     tmail = root / "T-MAIL"
     (tmail / "FLAGS").mkdir(parents=True)
     (tmail / "OUTBOUND").mkdir()
-    for rel, spec in files.items():
+    for rel, made in files.items():
         p = tmail / rel
-        if spec is None:
+        if made is None:
             p.mkdir()
             continue
-        p.write_bytes(spec[0])
-        os.utime(p, (spec[1], spec[1]))
+        data, stamp = made
+        p.write_bytes(data)
+        os.utime(p, (stamp, stamp))
     for rel in read_only:
         (tmail / rel).chmod(0o444)
     return tmail
