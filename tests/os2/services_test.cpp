@@ -37,6 +37,25 @@ void set_tz(const char *tz)
 
 const time_t t0 = utc(2026, 3, 10, 12, 0, 0);
 
+// A lookup by find_plain_file and what it must give: found with the time
+// stamp, or not_found with the time left as it was (1).
+struct lookup_case {
+    const char *path;
+    int result;
+    packed_time time;
+};
+
+template <size_t n>
+void expect_lookups(const lookup_case (&cases)[n])
+{
+    for (const lookup_case &c : cases) {
+        SCOPED_TRACE(c.path);
+        packed_time t = 1;
+        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
+        EXPECT_EQ(t, c.time);
+    }
+}
+
 // A scratch directory that is the current directory during a test.
 struct os2_services : testing::Test {
     std::string root, old_cwd;
@@ -205,11 +224,7 @@ TEST_F(os2_services, lookup_finds_normal_and_read_only_files_only)
     file("out/HIDARC.BSY");
     dos_attrib("out/HIDARC.BSY", "0x22");
     mkdir_p("out/DIR.BSY");
-    struct lookup_case {
-        const char *path;
-        int result;
-        packed_time time;
-    } cases[] = {
+    lookup_case cases[] = {
         {"out\\PLAIN.BSY", found, pack(2026, 3, 10, 12, 0, 2)},
         {"out/PLAIN.BSY", found, pack(2026, 3, 10, 12, 0, 2)},
         {"out\\RO.BSY", found, pack(2026, 3, 10, 12, 0, 4)},
@@ -223,12 +238,7 @@ TEST_F(os2_services, lookup_finds_normal_and_read_only_files_only)
         {"out\\PLAIN.BSY\\", not_found, 1},
         {"out", not_found, 1},
     };
-    for (const lookup_case &c : cases) {
-        SCOPED_TRACE(c.path);
-        packed_time t = 1;
-        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
-        EXPECT_EQ(t, c.time);
-    }
+    expect_lookups(cases);
     EXPECT_EQ(standin_open_searches(), 0);
 }
 
@@ -243,11 +253,7 @@ TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
     dos_attrib("w3/HID.BSY", "0x2");
     mkdir_p("w3/DIR.BSY");
     const packed_time w1 = pack(2026, 3, 10, 12, 0, 4), w2 = pack(2026, 3, 10, 12, 0, 6);
-    struct wildcard_case {
-        const char *path;
-        int result;
-        packed_time time;
-    } cases[] = {
+    lookup_case cases[] = {
         {"w1\\*.BSY", found, w1},       // past a hidden file and a directory
         {"w1\\006?.BSY", found, w1},
         {"w2\\LOWER.BS?", found, w2},
@@ -261,12 +267,7 @@ TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
         {"w*\\0066.BSY", not_found, 1},     // only in the last component
         {"nodir\\*", not_found, 1},
     };
-    for (const wildcard_case &c : cases) {
-        SCOPED_TRACE(c.path);
-        packed_time t = 1;
-        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
-        EXPECT_EQ(t, c.time);
-    }
+    expect_lookups(cases);
     EXPECT_EQ(standin_open_searches(), 0);
 }
 
@@ -322,11 +323,7 @@ TEST_F(os2_services, names_are_found_in_any_case)
     file("out/00640001.bsy", "", t0 + 2);
     file("out/006400c8.Csy", "", t0 + 4);
     file("out.001/00FA0001.BSY", "", t0 + 6);
-    struct Case {
-        const char *path;
-        int result;
-        packed_time time;
-    } cases[] = {
+    lookup_case cases[] = {
         {"out\\00640001.BSY", found, pack(2026, 3, 10, 12, 0, 2)},
         {"OUT\\00640001.bsy", found, pack(2026, 3, 10, 12, 0, 2)},
         {"Out\\006400C8.CSY", found, pack(2026, 3, 10, 12, 0, 4)},
@@ -336,12 +333,7 @@ TEST_F(os2_services, names_are_found_in_any_case)
         {"OUT\\0064001.BSY", not_found, 1},
         {"OUT.002\\00FA0001.BSY", not_found, 1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path);
-        packed_time t = 1;
-        EXPECT_EQ(find_plain_file(c.path, &t), c.result);
-        EXPECT_EQ(t, c.time);
-    }
+    expect_lookups(cases);
     text_file f;
     ASSERT_EQ(open_text_file(&f, "LINE1\\BUSY.1"), 0);
     char buf[258];
