@@ -114,8 +114,6 @@ static void match_case(char *p)
 
 // ---- drives and devices ------------------------------------------------------
 
-enum : APIRET { ERROR_INVALID_DRIVE = 15 };
-
 static bool is_sep(char c)
 {
     return c == '\\' || c == '/';
@@ -133,6 +131,15 @@ static const char *drive_root(char d)
     return d == 'C' ? "/" : nullptr;
 }
 
+// The length of a drive's directory without its trailing slashes ("/" is 0).
+static size_t root_length(const char *root)
+{
+    size_t n = strlen(root);
+    while (n > 0 && root[n - 1] == '/')
+        n--;
+    return n;
+}
+
 // The drive letter that path begins with, in upper case, or 0.
 static char drive_of(PCSZ path)
 {
@@ -143,6 +150,8 @@ static char drive_of(PCSZ path)
 // The POSIX device that an OS/2 path names, or nullptr.
 static const char *device_of(PCSZ path)
 {
+    if (!path)
+        return nullptr;
     const char *name = path + (drive_of(path) ? 2 : 0);
     for (const char *s = name; *s; s++)
         if (is_sep(*s))
@@ -169,9 +178,7 @@ static APIRET host_path(PCSZ path, char *out, bool wild_last)
         return ERROR_INVALID_DRIVE;
     size_t at = 0;
     if (is_sep(*rest) || (drive && drive != 'C')) {
-        at = strlen(root);
-        while (at > 0 && root[at - 1] == '/')
-            at--;
+        at = root_length(root);
         if (at + 1 + strlen(rest) >= host_max)
             return ERROR_FILENAME_EXCED_RANGE;
         memcpy(out, root, at);
@@ -219,9 +226,7 @@ static APIRET os2_path(const char *p, char *out, size_t cap)
         const char *root = drive_root(d);
         if (!root)
             continue;
-        size_t len = strlen(root);
-        while (len > 0 && root[len - 1] == '/')
-            len--;
+        size_t len = root_length(root);
         if (strncmp(p, root, len) == 0 && (p[len] == '/' || !p[len]) &&
             (!best || len > best_len))
             best = d, best_len = len;
@@ -385,7 +390,7 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
     ULONG action;
     char p[host_max];
     struct stat st;
-    if (const char *dev = name ? device_of(name) : nullptr) {
+    if (const char *dev = device_of(name)) {
         strcpy(p, dev);         // a device exists wherever it is named
         action = FILE_EXISTED;
     } else if (APIRET rc = host_path(name, p, false)) {
@@ -522,7 +527,7 @@ extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID p
 
 extern "C" APIRET APIENTRY DosDelete(PCSZ name)
 {
-    if (name && device_of(name))
+    if (device_of(name))
         return ERROR_ACCESS_DENIED;
     char p[host_max];
     APIRET rc = host_path(name, p, false);
@@ -645,7 +650,7 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
         return ERROR_INVALID_HANDLE;
     }
     *pcFileNames = 0;
-    if (pszFileSpec && device_of(pszFileSpec))
+    if (device_of(pszFileSpec))
         return ERROR_NO_MORE_FILES;     // devices are not on the disk
     char p[host_max], found[host_max];
     APIRET rc = host_path(pszFileSpec, p, true);

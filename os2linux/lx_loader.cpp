@@ -207,21 +207,25 @@ static uint32_t page_entry(uint32_t p)
     return lx + field(lx_page_map) + p * lx_page_entry;
 }
 
+// Where in the file the bytes of the page whose map entry is at lie.
+static uint64_t page_data(uint32_t at)
+{
+    return field(lx_data_pages) + ((uint64_t)get(at, 4) << field(lx_page_shift));
+}
+
 static void check_pages()
 {
     need(lx + field(lx_page_map), (uint64_t)page_count * lx_page_entry, "the object page map");
-    uint64_t data = field(lx_data_pages);
-    uint32_t shift = field(lx_page_shift);
     for (uint32_t p = 0; p < page_count; p++) {
         uint32_t at = page_entry(p);
-        uint32_t off = get(at, 4), size = get(at + 4, 2), kind = get(at + 6, 2);
+        uint32_t size = get(at + 4, 2), kind = get(at + 6, 2);
         if (kind == page_zeroed)
             continue;
         if (kind != page_legal)
             refuse("page %u is of kind %u, which the loader does not know", p + 1, kind);
         if (size > lx_page)
             refuse("page %u holds %u bytes", p + 1, size);
-        if (!in_file(data + ((uint64_t)off << shift), size))
+        if (!in_file(page_data(at), size))
             refuse("page %u lies outside the file", p + 1);
     }
 }
@@ -359,8 +363,7 @@ static void map_objects()
             uint32_t at = page_entry(o.first_page - 1 + k);
             if (get(at + 6, 2) != page_legal)
                 continue;
-            uint64_t off = field(lx_data_pages) + ((uint64_t)get(at, 4) << field(lx_page_shift));
-            memcpy((char *)got + k * lx_page, file + off, get(at + 4, 2));
+            memcpy((char *)got + k * lx_page, file + page_data(at), get(at + 4, 2));
         }
     }
 }
