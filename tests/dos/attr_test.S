@@ -15,10 +15,7 @@ _start:
         cld
         movw    $stack_end, %sp
 
-        movw    $0x81, %si              // the command tail, closed by CR
-        call    skip_blanks
-        read_path
-        read_tail                       // the rest, blanks and all, to the child
+        read_command_tail
 
         shrink_memory
 
