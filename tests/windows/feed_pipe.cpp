@@ -8,12 +8,10 @@
 // when the pipe, FILE or MARKER cannot be made or read.  Its own entry
 // point and KERNEL32 alone, like UNFLAGN.EXE.
 
-#include "tests/windows/words.h"
+#include "tests/windows/helper.h"
 
 // The rest of KERNEL32 that this helper needs.
 enum : DWORD {
-    GENERIC_WRITE = 0x40000000,
-    CREATE_ALWAYS = 2,
     PIPE_ACCESS_OUTBOUND = 2,
     ERROR_PIPE_CONNECTED = 535,
 };
@@ -45,10 +43,7 @@ extern "C" void feed_start()
                                 nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ExitProcess(125);
-    HANDLE m = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (m == INVALID_HANDLE_VALUE)
-        ExitProcess(125);
-    CloseHandle(m);
+    make_marker(marker);
     if (!ConnectNamedPipe(h, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
         ExitProcess(125);
     DWORD put = 0;

@@ -5,14 +5,9 @@
 // cannot be opened or MARKER cannot be made.  Its own entry point and
 // KERNEL32 alone, like UNFLAGN.EXE.
 
-#include "tests/windows/words.h"
+#include "tests/windows/helper.h"
 
 // The rest of KERNEL32 that this helper needs.
-enum : DWORD {
-    GENERIC_WRITE = 0x40000000,
-    CREATE_ALWAYS = 2,
-};
-
 KERNEL32 void WINAPI Sleep(DWORD ms);
 
 extern "C" void hold_start()
@@ -23,10 +18,7 @@ extern "C" void hold_start()
                            OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         ExitProcess(125);
-    HANDLE m = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (m == INVALID_HANDLE_VALUE)
-        ExitProcess(125);
-    CloseHandle(m);
+    make_marker(marker);
     for (int i = 0; i < 1200 && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES; i++)
         Sleep(50);
     CloseHandle(f);

@@ -7,7 +7,7 @@
 // not fit 32766 characters or the program cannot be started.  Its own entry
 // point and KERNEL32 alone, like UNFLAGN.EXE.
 
-#include "tests/windows/words.h"
+#include "tests/windows/helper.h"
 
 // The rest of KERNEL32 that this helper needs.
 enum : DWORD {

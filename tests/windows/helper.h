@@ -1,7 +1,8 @@
-// The command line of the Windows test helpers: its words behind the
-// program's name, cut in place at blanks (no quotes: the tests pass none).
-#ifndef UNFLAG_TEST_WORDS_H
-#define UNFLAG_TEST_WORDS_H
+// What the Windows test helpers share: the words of their command line
+// behind the program's name, cut in place at blanks (no quotes: the tests
+// pass none), and the marker file that tells a test a helper is ready.
+#ifndef UNFLAG_TEST_HELPER_H
+#define UNFLAG_TEST_HELPER_H
 
 #include "platform/windows/kernel32.h"
 
@@ -39,6 +40,21 @@ static char *next_word(char **p)
         *s++ = 0;
     *p = s;
     return w;
+}
+
+enum : DWORD {
+    GENERIC_WRITE = 0x40000000,
+    CREATE_ALWAYS = 2,
+};
+
+// Creates the file marker, empty; ends the helper with status 125 when it
+// cannot.
+static inline void make_marker(const char *marker)
+{
+    HANDLE m = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (m == INVALID_HANDLE_VALUE)
+        ExitProcess(125);
+    CloseHandle(m);
 }
 
 #endif
