@@ -1,6 +1,7 @@
 """The run driver and the session flag file, on the real program."""
 
-from harness import BANNER, BITS, SYSTEM, T0, TARGET, USAGE, Case, kept, only, output
+from harness import (BANNER, BITS, SYSTEM, T0, TARGET, USAGE, Case, bad_address, kept, only,
+                     output)
 
 SESSION = "LINE1\\BUSY.1"
 BSY = "OUTBOUND/006400C8.BSY"    # 2:100/200
@@ -63,7 +64,7 @@ class Output(Case):
                 sizes[0] += rest - 30 * n - sum(sizes)
                 lines = b"".join(b"AKA " + bytes([65 + i]) * k + b"\r\n"
                                  for i, k in enumerate(sizes))
-                text = "".join("Address %s has illegal format.\n" % (chr(65 + i) * k)
+                text = "".join(bad_address(chr(65 + i) * k)
                                for i, k in enumerate(sizes))
                 self.t.file("LINE1/BUSY.1", lines)
                 status, out = self.t.run(SESSION, "2", "OUTBOUND")
@@ -152,11 +153,9 @@ class SessionFile(Case):
                 b"AKA 2:\x0e100/200\n"
                 b"AKA 2:100/200\n")
         self.run_session(data, 3,
-                         "Address  has illegal format.\n"
-                         "Address 2:100/200 2:100/201 has illegal format.\n"
-                         "Address 2:100/200@fidonet has illegal format.\n"
-                         "Address 2:100/200.1   x has illegal format.\n"
-                         "Address 2:\x0e100/200 has illegal format.\n")
+                         "".join(bad_address(a) for a in (
+                             "", "2:100/200 2:100/201", "2:100/200@fidonet",
+                             "2:100/200.1   x", "2:\x0e100/200")))
         # The well-formed last line was still handled.
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
 

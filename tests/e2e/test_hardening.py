@@ -3,7 +3,7 @@ but the exact stale flags."""
 
 import random
 
-from harness import T0, TARGET, Case, cant_delete, only, too_long
+from harness import T0, TARGET, Case, cant_delete, cant_open, only, too_long
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200
@@ -61,7 +61,7 @@ class BadInput(Case):
         self.t.dir("LINE1")
         self.stale_flags()
         before = self.t.files()
-        self.expect(["LINE1", "2", "OUTBOUND"], 4, "UNFLAG can't open LINE1\n")
+        self.expect(["LINE1", "2", "OUTBOUND"], 4, cant_open("LINE1"))
         self.assertEqual(self.t.files(), before)
 
     def test_names_that_only_resemble_flags_survive(self):

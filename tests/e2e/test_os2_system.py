@@ -5,7 +5,7 @@ is given (a full disk)."""
 
 import shutil
 
-from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only, output
+from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, cant_open, kept, only, output
 
 NODE = "OUTBOUND/006400C8"          # 2:100/200
 
@@ -63,7 +63,7 @@ class Drives(Case):
         self.crashed_line()
         before = self.t.files()
         self.expect(["Q:\\T-MAIL\\FLAGS\\busy.1", "2", "C:T-MAIL\\OUTBOUND"], 4,
-                    "UNFLAG can't open Q:\\T-MAIL\\FLAGS\\busy.1\n")
+                    cant_open("Q:\\T-MAIL\\FLAGS\\busy.1"))
         self.assertEqual(self.t.files(), before)
 
     def test_the_nul_device_is_an_empty_session_flag(self):

@@ -4,8 +4,8 @@ import calendar
 import os
 import time
 
-from harness import (BANNER, BITS, T0, TARGET, Case, Tree, cant_delete, kept, local_epoch,
-                     offset_now, only, output, too_long, windows_epoch)
+from harness import (BANNER, BITS, T0, TARGET, Case, Tree, bad_address, cant_delete, kept,
+                     local_epoch, offset_now, only, output, too_long, windows_epoch)
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -164,7 +164,7 @@ class Layout(Case):
         self.t.file("OUTBOUND/006400C9.CSY")
         self.expect([SESSION, "2", "OUTBOUND"], 3,
                     kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
-                    "Address 2:100 has illegal format.\n")
+                    bad_address("2:100"))
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.BSY"])
 
