@@ -127,5 +127,6 @@ class OldProcessor(unittest.TestCase):
         self.assertEqual((status, out), (0, want))
         self.assertEqual(os.listdir(self.work / "run"), [])
 
+
 if __name__ == "__main__":
     unittest.main()
