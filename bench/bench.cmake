@@ -8,7 +8,7 @@ target_compile_options(flags_posix PRIVATE -O2 -Wall -Wextra)
 
 # The OS/2 system's own calls, on the very DOSCALLS on POSIX of unflag2.
 add_executable(flags_os2 ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp
-  $<TARGET_OBJECTS:unflag_os2_standin>)
+  $<TARGET_OBJECTS:os2linux_doscalls>)
 target_include_directories(flags_os2 PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(flags_os2 PRIVATE -O2 -Wall -Wextra)
 

@@ -3,8 +3,8 @@
 // linked with it, and the LX loader, which binds UNFLAG2.EXE's imports to it.
 //  - paths take "\" as the separator ("/" is taken too), and are at most
 //    CCHMAXPATH - 1 characters, each component at most 255;
-//  - drive C: is the Linux root, or the directory that STANDIN_DRIVE_C
-//    names; another drive X: exists only where STANDIN_DRIVE_X names its
+//  - drive C: is the Linux root, or the directory that OS2LINUX_DRIVE_C
+//    names; another drive X: exists only where OS2LINUX_DRIVE_X names its
 //    directory, and is otherwise answered as a missing drive.  C: is the
 //    current drive, and its current directory the process's own, so
 //    "BUSY.1" and "C:BUSY.1" are the same file;
@@ -24,14 +24,14 @@
 // Sharing modes are accepted and not enforced; extended attributes are not
 // supported.  DosFindFirst gives one entry per call.
 // Variables of the environment make faults for tests:
-//  - STANDIN_VANISH_AFTER_FIND: DosFindFirst deletes the file it found, as
+//  - OS2LINUX_VANISH_AFTER_FIND: DosFindFirst deletes the file it found, as
 //    another process that wins the race for it would;
-//  - STANDIN_READ_FAILS_AT=N: DosRead on a file fails with
+//  - OS2LINUX_READ_FAILS_AT=N: DosRead on a file fails with
 //    ERROR_READ_FAULT once the file's position has reached byte N;
-//  - STANDIN_WRITE_STOPS_AT=N: DosWrite writes no more than N bytes in all
+//  - OS2LINUX_WRITE_STOPS_AT=N: DosWrite writes no more than N bytes in all
 //    and then succeeds with 0 bytes written, as on a full disk;
-//  - STANDIN_WRITE_PIECE=N: DosWrite writes at most N bytes a call.
-#include "os2linux/standin.h"
+//  - OS2LINUX_WRITE_PIECE=N: DosWrite writes at most N bytes a call.
+#include "os2linux/os2linux.h"
 
 #include <cerrno>
 #include <climits>
@@ -123,7 +123,7 @@ static bool is_sep(char c)
 // drive that does not exist.
 static const char *drive_root(char d)
 {
-    char name[] = "STANDIN_DRIVE_?";
+    char name[] = "OS2LINUX_DRIVE_?";
     name[sizeof name - 2] = d;
     const char *root = getenv(name);
     if (root && *root)
@@ -429,10 +429,10 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
     return NO_ERROR;
 }
 
-// Whether STANDIN_READ_FAILS_AT makes a read of the file fd fail now.
+// Whether OS2LINUX_READ_FAILS_AT makes a read of the file fd fail now.
 static bool read_fails(int fd)
 {
-    const char *at = getenv("STANDIN_READ_FAILS_AT");
+    const char *at = getenv("OS2LINUX_READ_FAILS_AT");
     struct stat st;
     if (!at || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -455,17 +455,17 @@ extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PUL
     return NO_ERROR;
 }
 
-// How much of a write of n bytes STANDIN_WRITE_STOPS_AT and
-// STANDIN_WRITE_PIECE let through; the bytes written so far are counted in
+// How much of a write of n bytes OS2LINUX_WRITE_STOPS_AT and
+// OS2LINUX_WRITE_PIECE let through; the bytes written so far are counted in
 // *total.
 static ULONG write_room(ULONG n, unsigned long long *total)
 {
-    if (const char *piece = getenv("STANDIN_WRITE_PIECE")) {
+    if (const char *piece = getenv("OS2LINUX_WRITE_PIECE")) {
         unsigned long long k = strtoull(piece, nullptr, 10);
         if (k > 0 && k < n)
             n = (ULONG)k;
     }
-    if (const char *stop = getenv("STANDIN_WRITE_STOPS_AT")) {
+    if (const char *stop = getenv("OS2LINUX_WRITE_STOPS_AT")) {
         unsigned long long limit = strtoull(stop, nullptr, 10);
         unsigned long long left = limit > *total ? limit - *total : 0;
         if (left < n)
@@ -549,7 +549,7 @@ extern "C" APIRET APIENTRY DosDelete(PCSZ name)
 enum { search_slots = 16, first_created = 2 };
 static bool search_open[first_created + search_slots];
 
-int standin_open_searches()
+int os2linux_open_searches()
 {
     int n = 0;
     for (bool b : search_open)
@@ -675,7 +675,7 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
     *pcFileNames = 1;
     // Another process removes the file as soon as it has been found, the
     // race that a mailer line can win against us.
-    if (getenv("STANDIN_VANISH_AFTER_FIND"))
+    if (getenv("OS2LINUX_VANISH_AFTER_FIND"))
         unlink(found);
     return NO_ERROR;
 }
@@ -692,7 +692,7 @@ extern "C" APIRET APIENTRY DosFindClose(HDIR hDir)
 
 static char module_path[host_max];
 
-void standin_set_module(const char *path)
+void os2linux_set_module(const char *path)
 {
     if (!realpath(path, module_path))
         module_path[0] = 0;
@@ -701,7 +701,7 @@ void standin_set_module(const char *path)
 // The module's path as OS/2 gives it: on its drive, with backslashes.
 extern "C" APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 {
-    if (hmod != standin_module)
+    if (hmod != os2linux_module)
         return ERROR_INVALID_HANDLE;
     if (!module_path[0])
         return ERROR_GEN_FAILURE;

@@ -1,6 +1,6 @@
 // The POSIX process entry of unflag2, the OS/2 program linked with the
 // DOSCALLS on POSIX: it hands the program what OS/2 hands it at start.
-#include "os2linux/standin.h"
+#include "os2linux/os2linux.h"
 #include "os2linux/start_blocks.h"
 #include "platform/os2/start.h"
 
@@ -8,6 +8,6 @@ int main(int argc, char **argv)
 {
     if (const char *what = make_start_blocks(argv[0], argv + 1, argc - 1))
         cannot_start("unflag2", what);
-    standin_set_module("/proc/self/exe");
-    os2_entry(standin_module, 0, env_block, cmd_block);
+    os2linux_set_module("/proc/self/exe");
+    os2_entry(os2linux_module, 0, env_block, cmd_block);
 }

@@ -20,7 +20,7 @@
 // with -mincoming-stack-boundary=2, so each one realigns the stack where
 // the program calls in.
 #include "os2linux/lx_format.h"
-#include "os2linux/standin.h"
+#include "os2linux/os2linux.h"
 #include "os2linux/start_blocks.h"
 
 #include <cerrno>
@@ -423,12 +423,12 @@ int main(int argc, char **argv)
     walk_fixups(false);
     if (const char *what = make_start_blocks(exe, argv + 2, argc - 2))
         refuse("%s", what);
-    standin_set_module(exe);
+    os2linux_set_module(exe);
 
     map_objects();
     walk_fixups(true);
     protect_objects();
     const object &stack = objects[field(lx_esp_object) - 1];
     lx_enter(objects[field(lx_eip_object) - 1].base + field(lx_eip),
-             stack.base + field(lx_esp), standin_module, env_block, cmd_block);
+             stack.base + field(lx_esp), os2linux_module, env_block, cmd_block);
 }

@@ -3,22 +3,22 @@
 # DOSCALLS to the OS/2 services directly.
 set(UNFLAG_OS2LINUX_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-add_library(unflag_os2_standin OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp
+add_library(os2linux_doscalls OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp
   ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp)
-target_compile_options(unflag_os2_standin PRIVATE -Wall -Wextra)
-target_include_directories(unflag_os2_standin PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(os2linux_doscalls PRIVATE -Wall -Wextra)
+target_include_directories(os2linux_doscalls PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
 # file offsets and times so that it reads any file the host build reads.
 # Its DOSCALLS take the stack as 4-byte aligned, which is all the OS/2
 # program keeps, and realign it to Linux's 16 bytes on entry.
-add_library(lx_loader_doscalls OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp)
-target_compile_options(lx_loader_doscalls PRIVATE -mincoming-stack-boundary=2)
+add_library(os2linux_doscalls32 OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp)
+target_compile_options(os2linux_doscalls32 PRIVATE -mincoming-stack-boundary=2)
 add_executable(lx_loader ${UNFLAG_OS2LINUX_DIR}/lx_loader.cpp
-  ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp $<TARGET_OBJECTS:lx_loader_doscalls>)
+  ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp $<TARGET_OBJECTS:os2linux_doscalls32>)
 set_target_properties(lx_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(lx_loader PRIVATE -m32)
-foreach(t lx_loader_doscalls lx_loader)
+foreach(t os2linux_doscalls32 lx_loader)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${t} PRIVATE _FILE_OFFSET_BITS=64 _TIME_BITS=64)
   target_compile_options(${t} PRIVATE -m32 -Wall -Wextra)

@@ -65,13 +65,13 @@ add_executable(unflag2
   ${CMAKE_CURRENT_LIST_DIR}/os2/program_name.cpp
   $<TARGET_OBJECTS:unflag_os2_startup>
   $<TARGET_OBJECTS:unflag_os2_services>
-  $<TARGET_OBJECTS:unflag_os2_standin>)
+  $<TARGET_OBJECTS:os2linux_doscalls>)
 target_compile_options(unflag2 PRIVATE -Wall -Wextra)
 target_link_libraries(unflag2 PRIVATE unflag_core32)
 set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(UNFLAG_SANITIZE)
-  foreach(lib unflag_os2_services unflag_os2_startup unflag_os2_standin unflag2)
+  foreach(lib unflag_os2_services unflag_os2_startup os2linux_doscalls unflag2)
     target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
   endforeach()
 endif()

@@ -1,6 +1,6 @@
 # End-to-end tests: the real programs through scripts/run, one CTest test
-# per module and target.  os2 is UNFLAG2.EXE on the LX loader, os2-standin
-# the same OS/2 services linked with the same DOSCALLS on POSIX (unflag2).
+# per module and target.  os2 is UNFLAG2.EXE on the LX loader, unflag2
+# the host build, the same OS/2 services linked with the same DOSCALLS on POSIX.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB UNFLAG_E2E_MODULES RELATIVE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 # Wine makes its prefix on the first run; do that once, before the tests
@@ -23,7 +23,7 @@ function(unflag_target_test target name env timeout)
   endif()
 endfunction()
 
-foreach(target dos os2 os2-standin windows)
+foreach(target dos os2 unflag2 windows)
   foreach(module ${UNFLAG_E2E_MODULES})
     string(REPLACE ".py" "" name ${module})
     unflag_target_test(${target} e2e_${target}_${name}

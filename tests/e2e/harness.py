@@ -2,7 +2,7 @@
 and the real programs started through scripts/run.
 
 The target comes from UNFLAG_TARGET, a target of scripts/run: dos, os2
-(UNFLAG2.EXE on the LX loader), os2-standin (unflag2, the OS/2 services
+(UNFLAG2.EXE on the LX loader), unflag2 (the host build: the OS/2 services
 linked with the same DOSCALLS on POSIX) or windows.  SYSTEM is the system
 that the program is built for; both OS/2 targets run the same program of
 the OS/2 system."""
@@ -23,7 +23,7 @@ RUN = ROOT / "scripts" / "run"
 # The build whose programs scripts/run runs.
 BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build")
 TARGET = os.environ.get("UNFLAG_TARGET", "os2")
-SYSTEM = {"os2-standin": "os2"}.get(TARGET, TARGET)
+SYSTEM = {"unflag2": "os2"}.get(TARGET, TARGET)
 NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[SYSTEM]
 BITS = 16 if SYSTEM == "dos" else 32
 

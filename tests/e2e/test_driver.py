@@ -195,7 +195,7 @@ class SessionFile(Case):
             self.t.file("OUTBOUND/" + f)
         self.t.file("OUTBOUND/00640001.CSY", when=T0 + 60)
         self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\00640001.CSY", "2:100/1.0"),
-                    extra_env={"STANDIN_READ_FAILS_AT": "512"})
+                    extra_env={"OS2LINUX_READ_FAILS_AT": "512"})
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/00640001.CSY", "OUTBOUND/00640002.BSY",
                                           "OUTBOUND/00640003.BSY", "OUTBOUND/00640014.BSY"])
@@ -215,7 +215,7 @@ class SessionFile(Case):
         for f in flags:
             self.t.file(f)
         if SYSTEM == "os2":
-            self.expect(args, 0, b"", extra_env={"STANDIN_READ_FAILS_AT": "512"})
+            self.expect(args, 0, b"", extra_env={"OS2LINUX_READ_FAILS_AT": "512"})
         elif TARGET == "dos":
             # READFAIL.COM fails the reads and counts them: one is made.
             self.expect(["D:\\UNFLAG.COM", *args], 0, "failed reads 0001\nchild status 0000\n",

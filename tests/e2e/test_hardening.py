@@ -121,6 +121,6 @@ class Races(Case):
         self.t.file("OUTBOUND/006400C8.OUT")
         self.expect([SESSION, "2", "OUTBOUND"], 2,
                     cant_delete("OUTBOUND\\006400C8.BSY", "2:100/200.0"),
-                    extra_env={"STANDIN_VANISH_AFTER_FIND": "1"})
+                    extra_env={"OS2LINUX_VANISH_AFTER_FIND": "1"})
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.OUT"])

@@ -48,10 +48,10 @@ class Drives(Case):
                 self.crashed_line()
                 env = {}
                 if drive == "root":
-                    env["STANDIN_DRIVE_C"] = str(self.t.root)
+                    env["OS2LINUX_DRIVE_C"] = str(self.t.root)
                     env["UNFLAG_BUILD"] = str(self.installed())
                 elif drive:
-                    env["STANDIN_DRIVE_D"] = str(self.t.path(drive))
+                    env["OS2LINUX_DRIVE_D"] = str(self.t.path(drive))
                 status, out = self.t.run(session, "2", outbound, extra_env=env)
                 self.assertEqual(out, BANNER + output(kept(flag, "2:100/201.0")))
                 self.assertEqual(status, 1)
@@ -90,7 +90,7 @@ class DensestCommandLine(Case):
 @only("os2")
 class ShortWrites(Case):
     def test_writes_that_take_a_few_bytes_each_are_written_again(self):
-        status, out = self.t.run(extra_env={"STANDIN_WRITE_PIECE": "7"})
+        status, out = self.t.run(extra_env={"OS2LINUX_WRITE_PIECE": "7"})
         self.assertEqual((status, out), (6, BANNER + USAGE))
 
     def test_output_ends_where_writes_take_nothing(self):
@@ -98,5 +98,5 @@ class ShortWrites(Case):
         # lost, and the program ends as it would have.
         for stop in (0, 600):
             with self.subTest(stop=stop):
-                status, out = self.t.run(extra_env={"STANDIN_WRITE_STOPS_AT": str(stop)})
+                status, out = self.t.run(extra_env={"OS2LINUX_WRITE_STOPS_AT": str(stop)})
                 self.assertEqual((status, out), (6, (BANNER + USAGE)[:stop]))

@@ -3,7 +3,7 @@
 add_executable(os2_services_test
   ${CMAKE_CURRENT_LIST_DIR}/services_test.cpp
   $<TARGET_OBJECTS:unflag_os2_services>
-  $<TARGET_OBJECTS:unflag_os2_standin>)
+  $<TARGET_OBJECTS:os2linux_doscalls>)
 target_include_directories(os2_services_test PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(os2_services_test PRIVATE -Wall -Wextra)
 target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)

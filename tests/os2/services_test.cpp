@@ -15,7 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "os2linux/standin.h"
+#include "os2linux/os2linux.h"
 #include "platform/sys.h"
 #include "tests/packed_time.h"
 
@@ -239,7 +239,7 @@ TEST_F(os2_services, lookup_finds_normal_and_read_only_files_only)
         {"out", not_found, 1},
     };
     expect_lookups(cases);
-    EXPECT_EQ(standin_open_searches(), 0);
+    EXPECT_EQ(os2linux_open_searches(), 0);
 }
 
 TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
@@ -268,7 +268,7 @@ TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
         {"nodir\\*", not_found, 1},
     };
     expect_lookups(cases);
-    EXPECT_EQ(standin_open_searches(), 0);
+    EXPECT_EQ(os2linux_open_searches(), 0);
 }
 
 TEST_F(os2_services, file_found_can_be_deleted_at_once)
@@ -277,7 +277,7 @@ TEST_F(os2_services, file_found_can_be_deleted_at_once)
     packed_time t;
     for (int i = 0; i < 40; i++)        // more lookups than search handles
         ASSERT_EQ(find_plain_file("out\\006400C8.BSY", &t), found);
-    EXPECT_EQ(standin_open_searches(), 0);
+    EXPECT_EQ(os2linux_open_searches(), 0);
     EXPECT_EQ(remove_file("out\\006400C8.BSY"), 0);
     EXPECT_FALSE(exists("out/006400C8.BSY"));
 }
@@ -346,11 +346,11 @@ TEST_F(os2_services, names_are_found_in_any_case)
     EXPECT_TRUE(exists("out/006400c8.Csy"));
 }
 
-// STANDIN_READ_FAILS_AT makes DosRead fail from a byte of the file on.
+// OS2LINUX_READ_FAILS_AT makes DosRead fail from a byte of the file on.
 TEST_F(os2_services, reads_fail_where_the_stand_in_is_told_to)
 {
     file("f.txt", std::string(700, 'x') + "\n");
-    setenv("STANDIN_READ_FAILS_AT", "512", 1);
+    setenv("OS2LINUX_READ_FAILS_AT", "512", 1);
     text_file f;
     ASSERT_EQ(open_text_file(&f, "f.txt"), 0);
     char buf[258];
@@ -359,7 +359,7 @@ TEST_F(os2_services, reads_fail_where_the_stand_in_is_told_to)
     EXPECT_FALSE(read_text_line(&f, buf, sizeof buf)) << "the piece across byte 512";
     EXPECT_FALSE(text_file_at_end(&f));
     close_text_file(&f);
-    unsetenv("STANDIN_READ_FAILS_AT");
+    unsetenv("OS2LINUX_READ_FAILS_AT");
 }
 
 // A write to a standard output that is closed fails, and the write ends
@@ -433,26 +433,26 @@ TEST(os2_module, name_is_the_full_os2_path_and_needs_room_for_its_nul)
 {
     char exe[PATH_MAX];
     ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
-    standin_set_module("/proc/self/exe");
+    os2linux_set_module("/proc/self/exe");
     std::string want = on_drive('C', "/", exe);
     char buf[CCHMAXPATH * 16];
-    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)want.size() + 1, buf), 0u);
+    EXPECT_EQ(DosQueryModuleName(os2linux_module, (ULONG)want.size() + 1, buf), 0u);
     EXPECT_EQ(std::string(buf), want);
-    EXPECT_EQ(DosQueryModuleName(standin_module, (ULONG)want.size(), buf),
+    EXPECT_EQ(DosQueryModuleName(os2linux_module, (ULONG)want.size(), buf),
               (ULONG)ERROR_BAD_LENGTH);
-    EXPECT_EQ(DosQueryModuleName(standin_module + 1, sizeof buf, buf),
+    EXPECT_EQ(DosQueryModuleName(os2linux_module + 1, sizeof buf, buf),
               (ULONG)ERROR_INVALID_HANDLE);
     // On the drive whose folder holds it most closely.
     std::string dir = exe;
     dir.resize(dir.rfind('/'));
-    setenv("STANDIN_DRIVE_D", dir.c_str(), 1);
-    EXPECT_EQ(DosQueryModuleName(standin_module, sizeof buf, buf), 0u);
+    setenv("OS2LINUX_DRIVE_D", dir.c_str(), 1);
+    EXPECT_EQ(DosQueryModuleName(os2linux_module, sizeof buf, buf), 0u);
     EXPECT_EQ(std::string(buf), on_drive('D', dir, exe));
-    unsetenv("STANDIN_DRIVE_D");
+    unsetenv("OS2LINUX_DRIVE_D");
 }
 
-// Drive C: is the Linux root unless STANDIN_DRIVE_C says otherwise, another
-// drive only what STANDIN_DRIVE_<letter> names; C: is the current drive,
+// Drive C: is the Linux root unless OS2LINUX_DRIVE_C says otherwise, another
+// drive only what OS2LINUX_DRIVE_<letter> names; C: is the current drive,
 // whose current directory is the process's.
 TEST_F(os2_services, paths_with_drive_letters)
 {
@@ -481,8 +481,8 @@ TEST_F(os2_services, paths_with_drive_letters)
     };
     for (const drive_case &c : cases) {
         SCOPED_TRACE(c.path);
-        for (auto [name, dir] : {std::pair{"STANDIN_DRIVE_C", c.c_root},
-                                 std::pair{"STANDIN_DRIVE_D", c.d_root}}) {
+        for (auto [name, dir] : {std::pair{"OS2LINUX_DRIVE_C", c.c_root},
+                                 std::pair{"OS2LINUX_DRIVE_D", c.d_root}}) {
             if (dir) {
                 setenv(name, (root + "/" + dir).c_str(), 1);
             } else {
@@ -495,8 +495,8 @@ TEST_F(os2_services, paths_with_drive_letters)
             EXPECT_EQ(sys_close(h), 0);
         }
     }
-    unsetenv("STANDIN_DRIVE_C");
-    unsetenv("STANDIN_DRIVE_D");
+    unsetenv("OS2LINUX_DRIVE_C");
+    unsetenv("OS2LINUX_DRIVE_D");
     // A missing drive is a failure to look into, not a missing file.
     text_file f;
     EXPECT_EQ(open_text_file(&f, "Q:\\busy.1"), cannot_open);
