@@ -27,10 +27,12 @@ enum : uint32_t {
     lx_object_table = 0x40,
     lx_object_count = 0x44,
     lx_page_map = 0x48,
+    lx_iter_pages = 0x4C,       // from the start of the file
     lx_fixup_pages = 0x68,
     lx_fixup_records = 0x6C,
     lx_import_modules = 0x70,
     lx_import_count = 0x74,
+    lx_import_procs = 0x78,
     lx_data_pages = 0x80,       // from the start of the file
     lx_header_size = 0xB0,
 };
@@ -41,17 +43,30 @@ enum : uint32_t {
     os_os2 = 1,
     mod_not_loadable = 0x2000,
     mod_type_mask = 0x38000,    // 0: a program
+    // Only a library may ask to be told of each process it serves.
+    mod_library_init = 0x4,
+    mod_library_term = 0x40000000,
+    // Every flag that the document gives a meaning; the rest are reserved.
+    mod_defined = mod_library_init | 0x10 | 0x20 | 0x300 | mod_not_loadable |
+                  mod_type_mask | 0x80000 | mod_library_term,
 };
 
 enum : uint32_t {
     lx_page = 4096,
     lx_max_objects = 255,
     lx_object_entry = 24,       // size, base, flags, first page, pages, reserved
+    lx_object_reserved = 20,
     lx_page_entry = 8,          // data offset, data size, kind
 };
 
-// Object flags.
-enum : uint32_t { obj_read = 0x1, obj_write = 0x2, obj_exec = 0x4, obj_big = 0x2000 };
+// Object flags.  Resident objects are for device drivers only.
+enum : uint32_t {
+    obj_read = 0x1,
+    obj_write = 0x2,
+    obj_exec = 0x4,
+    obj_resident_mask = 0x600,
+    obj_big = 0x2000,
+};
 
 // Kinds of page.
 enum : uint32_t { page_legal = 0, page_zeroed = 3 };
@@ -69,6 +84,10 @@ enum : uint32_t {
     tgt_add32 = 0x20,
     tgt_ord8 = 0x80,
     tgt_known = tgt_type_mask | tgt_additive | tgt_off32 | tgt_add32 | tgt_ord8,
+    // Both source types the loader knows are 32-bit fields: one that runs
+    // across a page boundary has a record on each page, the later one at
+    // a negative offset, so that each record touches its own page.
+    src_field = 4,
 };
 
 // Where OS/2 puts a program's objects: above the first 64 KB, below the

@@ -4,26 +4,46 @@
 // exit status becomes ours.
 //
 // Everything in the file is checked against the file and against the rest
-// before anything is mapped: a program that cannot be started gets one
-// line on standard error, "PROGRAM.EXE: cannot start: <why>", and status
-// 125, and none of its code runs.  Then each object is mapped at its base,
-// its pages copied in and the rest zero, the fixups applied, and each
-// object given its own protection.  The program starts as OS/2 starts an
-// EXE: on the stack the header names, at the entry, with the module
-// handle, 0, the environment block and the command-line block on the
-// stack.  DosExit, and a return from the entry, end the process.
+// before anything is mapped, every offset and size in 64 bits: a program
+// that cannot be started gets one line on standard error,
+// "PROGRAM.EXE: cannot start: <why>", and status 125, and none of its code
+// runs.  Then each object is mapped at its base, its pages copied in and
+// the rest zero, the fixups applied, and each object given its own
+// protection.  The program starts as OS/2 starts an EXE: on the stack the
+// header names (its object's top where the header says 0), at the entry,
+// with the module handle, 0, the environment block and the command-line
+// block on the stack, every general register 0.  DosExit, and a return
+// from the entry, end the process.
 //
-// DOSCALLS follow OS/2's 32-bit system convention (arguments on the stack
-// right to left, the caller pops, the result in EAX, EBX ESI EDI EBP kept),
-// which is i386 Linux's own but for the stack's alignment: the program keeps
-// 4 bytes, Linux code expects 16.  The DOSCALLS are built for the loader
-// with -mincoming-stack-boundary=2, so each one realigns the stack where
-// the program calls in.
+// Read and ignored, as only a linker, a debugger or a library's loader
+// needs them: the module version, the sizes and checksums of the loader
+// and fixup sections, the per-page checksums, the preload counts, the
+// resource, resident and non-resident name, entry and module directive
+// tables, the auto data object, the heap and stack sizes, the instance
+// counts and the debug information.  The import procedure name table is
+// held to its empty first entry only: imports by name are refused.
+//
+// The program calls a DOSCALL through a gate of the loader's, one for
+// each ordinal: OS/2's 32-bit system convention (arguments on the stack
+// right to left, the caller pops, the result in EAX, EBX ESI EDI EBP kept)
+// is i386 Linux's own, but OS/2 runs the call on a stack of the system's.
+// So does the gate: it copies the arguments onto the loader's stack,
+// aligned to 16 bytes as Linux code expects, makes the call there and
+// returns to the program on its own stack, which holds nothing but the
+// program's return address.
+//
+// A trap in the program (a fault of the processor) ends it as OS/2 ends
+// it, with a line on standard error, "PROGRAM.EXE: trap 000E at
+// 0001:00000123", the processor's trap number and where it happened (an
+// object and the offset in it, or a plain address outside the program's
+// objects), and status 126, apart from UNFLAG2's 0 to 6 and the 125 of a
+// refusal.
 #include "os2linux/lx_format.h"
 #include "os2linux/os2linux.h"
 #include "os2linux/start_blocks.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +51,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 static const char *exe;         // the file, as named, for the messages
@@ -88,7 +109,8 @@ static void need(uint64_t off, uint64_t len, const char *what)
         refuse("%s lies outside the file", what);
 }
 
-static uint32_t get(uint32_t off, int size)
+// The value of size bytes at off, which the caller has held to the file.
+static uint32_t get(uint64_t off, int size)
 {
     uint32_t v = 0;
     for (int i = size - 1; i >= 0; i--)
@@ -100,6 +122,10 @@ static uint32_t get(uint32_t off, int size)
 
 static uint32_t lx;                      // file offset of the LX header
 static uint32_t field(uint32_t at) { return get(lx + at, 4); }
+
+// Where in the file the table whose offset from the LX header is in the
+// header field at lies: 64 bits, so that no offset wraps back into the file.
+static uint64_t table(uint32_t at) { return (uint64_t)lx + field(at); }
 
 struct object {
     uint32_t size, base, flags, first_page, pages;
@@ -137,10 +163,16 @@ static void read_header()
         refuse("the linker marked the module not loadable");
     if (flags & mod_type_mask)
         refuse("the module is not a program (type %#x)", flags & mod_type_mask);
+    if (uint32_t bad = flags & (mod_library_init | mod_library_term))
+        refuse("module flag %#x is not valid for a program", bad & -bad);
+    if (uint32_t bad = flags & ~mod_defined)
+        refuse("module flag %#x is reserved", bad & -bad);
     if (field(lx_page_size) != lx_page)
         refuse("page size %u is not %u", field(lx_page_size), lx_page);
     if (field(lx_page_shift) > 15)
         refuse("page shift %u is too large", field(lx_page_shift));
+    if (field(lx_iter_pages) && field(lx_iter_pages) != field(lx_data_pages))
+        refuse("the iterated pages do not lie with the data pages");
     page_count = field(lx_pages);
 }
 
@@ -149,10 +181,9 @@ static void read_objects()
     object_count = field(lx_object_count);
     if (object_count == 0 || object_count > lx_max_objects)
         refuse("%u objects", object_count);
-    uint32_t table = lx + field(lx_object_table);
-    need(table, (uint64_t)object_count * lx_object_entry, "the object table");
-    for (uint32_t i = 0; i < object_count; i++) {
-        uint32_t at = table + i * lx_object_entry;
+    uint64_t at = table(lx_object_table);
+    need(at, (uint64_t)object_count * lx_object_entry, "the object table");
+    for (uint32_t i = 0; i < object_count; i++, at += lx_object_entry) {
         object &o = objects[i];
         o = {get(at, 4), get(at + 4, 4), get(at + 8, 4), get(at + 12, 4), get(at + 16, 4)};
         uint32_t n = i + 1;
@@ -163,16 +194,25 @@ static void read_objects()
                    arena_start, arena_end);
         if (!(o.flags & obj_big))
             refuse("object %u is a 16-bit object", n);
+        if (o.flags & obj_resident_mask)
+            refuse("object %u is resident, which only a device driver's can be", n);
+        if (get(at + lx_object_reserved, 4))
+            refuse("object %u's reserved field is not 0", n);
         if (o.pages && (o.first_page == 0 || o.first_page - 1 > page_count ||
                         o.pages > page_count - (o.first_page - 1)))
             refuse("object %u's pages %u to %u lie beyond the module's %u pages", n,
                    o.first_page, o.first_page + o.pages - 1, page_count);
         if ((uint64_t)o.pages * lx_page > round_page(o.size))
             refuse("object %u has more pages than its size", n);
-        for (uint32_t k = 0; k < i; k++)
-            if (o.base < objects[k].base + round_page(objects[k].size) &&
-                objects[k].base < o.base + round_page(o.size))
+        for (uint32_t k = 0; k < i; k++) {
+            const object &other = objects[k];
+            if (o.base < other.base + round_page(other.size) &&
+                other.base < o.base + round_page(o.size))
                 refuse("objects %u and %u overlap", k + 1, n);
+            if (o.pages && other.pages && o.first_page < other.first_page + other.pages &&
+                other.first_page < o.first_page + o.pages)
+                refuse("objects %u and %u claim the same pages", k + 1, n);
+        }
     }
 }
 
@@ -188,36 +228,50 @@ static const object &object_at(uint32_t n, uint32_t off, uint32_t size, const ch
     return o;
 }
 
+// What OS/2 puts on the stack below the header's ESP at the start: the
+// return address, the module handle, 0, the environment and the command
+// line.
+enum : uint32_t { start_frame = 5 * 4 };
+
+static uint32_t start_eip, start_esp;
+
 static void check_start()
 {
     const object &code = object_at(field(lx_eip_object), field(lx_eip), 1, "the entry");
     if (!(code.flags & obj_exec))
         refuse("the entry lies in an object that is not code");
-    // The stack grows down from ESP, which may be the object's very end.
-    if (field(lx_esp) == 0)
+    start_eip = code.base + field(lx_eip);
+
+    // The stack grows down from ESP, which may be the object's very end;
+    // 0 stands for that end.
+    const object &stack = object_at(field(lx_esp_object), 0, 0, "the stack");
+    uint32_t esp = field(lx_esp) ? field(lx_esp) : stack.size;
+    if (esp > stack.size)
         refuse("the stack lies outside its object");
-    const object &stack = object_at(field(lx_esp_object), field(lx_esp) - 1, 1, "the stack");
     if (!(stack.flags & obj_write))
         refuse("the stack lies in an object that cannot be written");
+    if (esp < start_frame)
+        refuse("the start frame does not fit the stack");
+    start_esp = stack.base + esp;
 }
 
 // The page map entry of logical page p (0-based).
-static uint32_t page_entry(uint32_t p)
+static uint64_t page_entry(uint32_t p)
 {
-    return lx + field(lx_page_map) + p * lx_page_entry;
+    return table(lx_page_map) + (uint64_t)p * lx_page_entry;
 }
 
 // Where in the file the bytes of the page whose map entry is at lie.
-static uint64_t page_data(uint32_t at)
+static uint64_t page_data(uint64_t at)
 {
     return field(lx_data_pages) + ((uint64_t)get(at, 4) << field(lx_page_shift));
 }
 
 static void check_pages()
 {
-    need(lx + field(lx_page_map), (uint64_t)page_count * lx_page_entry, "the object page map");
+    need(table(lx_page_map), (uint64_t)page_count * lx_page_entry, "the object page map");
     for (uint32_t p = 0; p < page_count; p++) {
-        uint32_t at = page_entry(p);
+        uint64_t at = page_entry(p);
         uint32_t size = get(at + 4, 2), kind = get(at + 6, 2);
         if (kind == page_zeroed)
             continue;
@@ -232,12 +286,83 @@ static void check_pages()
 
 // ---- imports -------------------------------------------------------------------
 
+// The DOSCALLS run on a stack of the loader's, 256 KB just above the
+// program's arena with an inaccessible page below it.  Its place is fixed,
+// so that the gates of a position-independent loader can name it without
+// a relocation.  Its top two words keep the program's ESP and the DOSCALL
+// of the call under way.
+#define SYSTEM_STACK_TOP 0x20041000
+#define AS_TEXT(x) #x
+#define TEXT_OF(x) AS_TEXT(x)
+enum : uint32_t {
+    system_stack_top = SYSTEM_STACK_TOP,
+    system_stack_size = 256 << 10,
+    system_stack_guard = system_stack_top - system_stack_size - lx_page,
+};
+static_assert(system_stack_guard == (uint32_t)arena_end, "the stack lies above the arena");
+#define SAVED_ESP TEXT_OF(SYSTEM_STACK_TOP) "-4"
+#define SAVED_CALL TEXT_OF(SYSTEM_STACK_TOP) "-8"
+
+// A DOSCALL as its gate calls it: the entry, and the number of 32-bit
+// arguments it takes from the program's stack.
+struct doscall {
+    void *entry;
+    uint32_t args;
+};
+
+template <typename R, typename... A> constexpr uint32_t arg_count(R (*)(A...))
+{
+    static_assert(((sizeof(A) == 4) && ...), "every argument a 32-bit word");
+    return sizeof...(A);
+}
+
+// The second half of every gate: with the program's ESP in EDX, and on
+// the loader's stack the address of the gate's offset to its DOSCALL,
+// copies the arguments and makes the call.  EAX, ECX and EDX are free, as
+// in any call; the DOSCALL keeps EBX, ESI, EDI and EBP.
+asm(R"(
+        .text
+        .type   system_call, @function
+system_call:
+        popl    %eax                    # the DOSCALL
+        addl    (%eax), %eax
+        movl    %edx, )" SAVED_ESP R"(
+        movl    %eax, )" SAVED_CALL R"(
+        movl    4(%eax), %ecx           # the bytes of its arguments
+        shll    $2, %ecx
+        subl    $8, %esp                # below the two saved words,
+        subl    %ecx, %esp
+        andl    $-16, %esp              # aligned as Linux code expects
+1:      subl    $4, %ecx                # the arguments, last to first
+        jb      2f
+        movl    4(%edx,%ecx), %eax
+        movl    %eax, (%esp,%ecx)
+        jmp     1b
+2:      movl    )" SAVED_CALL R"(, %eax
+        call    *(%eax)
+        movl    )" SAVED_ESP R"(, %esp  # back on the program's stack
+        ret
+)");
+
+// The gate of each DOSCALL: name_gate, and name_doscall, what it calls.
+#define GATE(name, ordinal)                                                      \
+    extern "C" const doscall name##_doscall = {(void *)&name, arg_count(&name)}; \
+    extern "C" void name##_gate();                                               \
+    asm(".text\n"                                                                \
+        #name "_gate:\n"                                                         \
+        "       movl    %esp, %edx\n"                                            \
+        "       movl    $" TEXT_OF(SYSTEM_STACK_TOP) ", %esp\n"                   \
+        "       call    system_call\n"                                           \
+        "       .long   " #name "_doscall - .\n");
+DOSCALLS_ORDINALS(GATE)
+#undef GATE
+
 // What the loader provides, by ordinal.
 static const struct {
     uint32_t ordinal;
     void *entry;
 } provided[] = {
-#define PROVIDE(name, ordinal) {ordinal, (void *)&name},
+#define PROVIDE(name, ordinal) {ordinal, (void *)&name##_gate},
     DOSCALLS_ORDINALS(PROVIDE)
 #undef PROVIDE
 };
@@ -252,7 +377,8 @@ static void *provided_entry(uint32_t ordinal)
 
 static void check_imports()
 {
-    uint32_t n = field(lx_import_count), at = lx + field(lx_import_modules);
+    uint32_t n = field(lx_import_count);
+    uint64_t at = table(lx_import_modules);
     for (uint32_t i = 0; i < n; i++) {
         need(at, 1, "the import module table");
         uint32_t len = file[at];
@@ -261,6 +387,11 @@ static void check_imports()
         if (len != 8 || strncasecmp(name, "DOSCALLS", 8) != 0)
             refuse("it imports from %.*s, not DOSCALLS", (int)len, name);
         at += 1 + len;
+    }
+    if (field(lx_import_procs)) {
+        need(table(lx_import_procs), 1, "the import procedure name table");
+        if (file[table(lx_import_procs)])
+            refuse("the import procedure name table does not begin with an empty entry");
     }
 }
 
@@ -283,20 +414,27 @@ static const object *page_object(uint32_t p, uint32_t *addr)
 // writes it into the mapped objects.
 static void walk_fixups(bool apply)
 {
-    uint32_t table = lx + field(lx_fixup_pages), records = lx + field(lx_fixup_records);
-    need(table, ((uint64_t)page_count + 1) * 4, "the fixup page table");
+    uint64_t pages = table(lx_fixup_pages), records = table(lx_fixup_records);
+    need(pages, ((uint64_t)page_count + 1) * 4, "the fixup page table");
+    // Page 1's records begin the record table, and the entry after the
+    // last page's is where the table ends: the import module table follows.
+    if (get(pages, 4) != 0)
+        refuse("the fixup page table does not begin at 0");
+    uint32_t records_end = get(pages + (uint64_t)page_count * 4, 4);
+    need(records, records_end, "the fixup record table");
+    if (records + records_end != table(lx_import_modules))
+        refuse("the fixup page table does not end where the fixup record table does");
     for (uint32_t p = 0; p < page_count; p++) {
-        uint32_t from = get(table + p * 4, 4), to = get(table + p * 4 + 4, 4);
+        uint32_t from = get(pages + p * 4, 4), to = get(pages + p * 4 + 4, 4);
         if (from > to)
             refuse("the fixup page table is out of order at page %u", p + 1);
         if (from == to)
             continue;
-        need((uint64_t)records + from, to - from, "the fixup record table");
         uint32_t page;
         const object *o = page_object(p, &page);
         if (!o)
             refuse("page %u has fixups but belongs to no object", p + 1);
-        uint32_t at = records + from, end = records + to;
+        uint64_t at = records + from, end = records + to;
         while (at < end) {
             // Takes the next size bytes of the record, if the page has them.
             auto take = [&](int size) {
@@ -337,8 +475,10 @@ static void walk_fixups(bool apply)
             }
             uint32_t where = page + (uint32_t)srcoff;
             if ((int64_t)page + srcoff < o->base ||
-                (uint64_t)where + 4 > (uint64_t)o->base + round_page(o->size))
+                (uint64_t)where + src_field > (uint64_t)o->base + round_page(o->size))
                 refuse("a fixup of page %u lies outside its object", p + 1);
+            if (srcoff <= -(int32_t)src_field || srcoff >= (int32_t)lx_page)
+                refuse("a fixup of page %u lies outside its page", p + 1);
             if (apply) {
                 uint32_t value = src == src_self32 ? target - (where + 4) : target;
                 memcpy((void *)(uintptr_t)where, &value, 4);
@@ -360,7 +500,7 @@ static void map_objects()
             refuse("object %u cannot be mapped at %#x: %s", i + 1, o.base,
                    got == MAP_FAILED ? strerror(errno) : "the place is taken");
         for (uint32_t k = 0; k < o.pages; k++) {
-            uint32_t at = page_entry(o.first_page - 1 + k);
+            uint64_t at = page_entry(o.first_page - 1 + k);
             if (get(at + 6, 2) != page_legal)
                 continue;
             memcpy((char *)got + k * lx_page, file + page_data(at), get(at + 4, 2));
@@ -379,9 +519,88 @@ static void protect_objects()
     }
 }
 
+static void map_system_stack()
+{
+    void *want = (void *)(uintptr_t)system_stack_guard;
+    void *got = mmap(want, system_stack_top - system_stack_guard, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got != want || mprotect((char *)got + lx_page, system_stack_size,
+                                PROT_READ | PROT_WRITE) != 0)
+        refuse("the DOSCALLS' stack cannot be mapped at %#x", system_stack_guard);
+}
+
+// ---- traps ---------------------------------------------------------------------
+
+enum { trap_status = 126 };
+
+// Append s, or n as digits hex digits, at at.
+static char *put_text(char *at, const char *s)
+{
+    while (*s)
+        *at++ = *s++;
+    return at;
+}
+
+static char *put_hex(char *at, uint32_t n, int digits)
+{
+    for (int i = digits - 1; i >= 0; i--)
+        *at++ = "0123456789ABCDEF"[n >> (4 * i) & 0xF];
+    return at;
+}
+
+// Runs on a stack of its own, as the program's may be what failed, and
+// calls nothing but write(2).  The place is the object and the offset in
+// it that hold the faulting instruction, or its address where no object
+// of the program does.
+static void on_trap(int, siginfo_t *, void *context)
+{
+    const mcontext_t &cpu = ((const ucontext_t *)context)->uc_mcontext;
+    uint32_t eip = (uint32_t)cpu.gregs[REG_EIP];
+    char line[64];
+    char *at = put_hex(put_text(line, ": trap "), (uint32_t)cpu.gregs[REG_TRAPNO], 4);
+    at = put_text(at, " at ");
+    uint32_t i = 0;
+    while (i < object_count &&
+           (eip < objects[i].base || eip - objects[i].base >= round_page(objects[i].size)))
+        i++;
+    if (i < object_count) {
+        at = put_hex(at, i + 1, 4);
+        *at++ = ':';
+        at = put_hex(at, eip - objects[i].base, 8);
+    } else {
+        at = put_hex(at, eip, 8);
+    }
+    *at++ = '\n';
+    size_t name = 0;
+    while (exe[name])
+        name++;
+    (void)!write(2, exe, name);
+    (void)!write(2, line, at - line);
+    _exit(trap_status);
+}
+
+static void catch_traps()
+{
+    static char trap_stack[64 << 10];
+    stack_t ss = {};
+    ss.ss_sp = trap_stack;
+    ss.ss_size = sizeof trap_stack;
+    struct sigaction sa = {};
+    sa.sa_sigaction = on_trap;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    if (sigaltstack(&ss, nullptr) != 0)
+        refuse("no stack for traps: %s", strerror(errno));
+    static const int traps[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+    for (int sig : traps)
+        if (sigaction(sig, &sa, nullptr) != 0)
+            refuse("traps cannot be caught: %s", strerror(errno));
+}
+
 // Enters the program at eip with esp as its stack, as OS/2 calls an EXE's
-// entry: entry(module, 0, environment, command line).  A return from it
-// ends the process with the value it returned.
+// entry: entry(module, 0, environment, command line), every general
+// register 0.  A return from it ends the process with the value it
+// returned, by DosExit on the loader's stack.
 extern "C" [[noreturn]] void lx_enter(uint32_t eip, uint32_t esp, uint32_t module,
                                       const char *env, const char *cmd);
 asm(R"(
@@ -389,7 +608,8 @@ asm(R"(
         .globl  lx_enter
         .type   lx_enter, @function
 lx_enter:
-        movl    4(%esp), %eax
+        movl    4(%esp), %eax           # the entry, where no register holds it
+        movl    %eax, )" SAVED_CALL R"(
         movl    8(%esp), %ecx
         movl    12(%esp), %edx
         movl    16(%esp), %esi
@@ -399,8 +619,15 @@ lx_enter:
         pushl   %esi
         pushl   $0
         pushl   %edx
+        xorl    %eax, %eax
+        xorl    %ebx, %ebx
+        xorl    %ecx, %ecx
+        xorl    %edx, %edx
+        xorl    %esi, %esi
+        xorl    %edi, %edi
         xorl    %ebp, %ebp
-        call    *%eax
+        call    *)" SAVED_CALL R"(
+        movl    $)" TEXT_OF(SYSTEM_STACK_TOP) R"(-8, %esp  # the loader's stack, aligned
         pushl   %eax
         pushl   $1
         call    DosExit
@@ -425,10 +652,10 @@ int main(int argc, char **argv)
         refuse("%s", what);
     os2linux_set_module(exe);
 
+    map_system_stack();
     map_objects();
     walk_fixups(true);
     protect_objects();
-    const object &stack = objects[field(lx_esp_object) - 1];
-    lx_enter(objects[field(lx_eip_object) - 1].base + field(lx_eip),
-             stack.base + field(lx_esp), os2linux_module, env_block, cmd_block);
+    catch_traps();
+    lx_enter(start_eip, start_esp, os2linux_module, env_block, cmd_block);
 }

@@ -10,10 +10,8 @@ target_include_directories(os2linux_doscalls PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
 # file offsets and times so that it reads any file the host build reads.
-# Its DOSCALLS take the stack as 4-byte aligned, which is all the OS/2
-# program keeps, and realign it to Linux's 16 bytes on entry.
+# Its DOSCALLS run on a stack of the loader's, aligned as Linux code expects.
 add_library(os2linux_doscalls32 OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp)
-target_compile_options(os2linux_doscalls32 PRIVATE -mincoming-stack-boundary=2)
 add_executable(lx_loader ${UNFLAG_OS2LINUX_DIR}/lx_loader.cpp
   ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp $<TARGET_OBJECTS:os2linux_doscalls32>)
 set_target_properties(lx_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

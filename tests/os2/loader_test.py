@@ -5,6 +5,11 @@ the outbound as it was.  And the loader runs the file's own bytes: a byte
 changed in the banner text of UNFLAG2.EXE shows in what the program
 prints; STRADDLE.EXE's fixups across page boundaries are applied; and
 RETURNS.EXE, which returns from its entry, ends with what it returned.
+The program's stack is its own: a stack pointer of 0 is its object's top,
+a start frame that just fits runs, and CALLS.EXE finds its stack as it left
+it after DOSCALLS, also on a stack of a few hundred bytes.  A trap in the
+program (TRAPS.EXE) ends it with one line that names the trap and where it
+happened, and status 126.
 
 UNFLAG_BUILD names the build tree (lx_loader, UNFLAG2.EXE and the
 fixtures of tests/os2/).
@@ -87,6 +92,36 @@ def srcoff_of_import(value):
     return fault
 
 
+def srcoff_on_page(page, value):
+    """A fault that sets the source offset of the first record of a logical
+    page (0-based)."""
+    def fault(lx, d):
+        put(d, next(records(lx, page))[0] + 2, 'h', value)
+    return fault
+
+
+def fixup_page_entry(index, change):
+    """A fault that changes an entry of the fixup page table."""
+    def fault(lx, d):
+        i = index % len(lx.fixup_starts)
+        put(d, lx.rel(lx.h['fpagetab']) + 4 * i, 'I', change(lx.fixup_starts[i]))
+    return fault
+
+
+def object_flags(index, add):
+    return lambda lx, d: put(d, lx.rel(lx.h['objtab']) + 24 * index + 8, 'I',
+                             lx.objects[index][2] | add)
+
+
+def import_modules_past_4gb(lx, d):
+    """The import module table copied into the DOS stub's padding at 0x70,
+    and its offset from the LX header (at 0x80) made 0xFFFFFFF0: in 32 bits
+    the two add up to 0x70."""
+    at = lx.rel(lx.h['impmod'])
+    d[0x70:0x79] = d[at:at + 9]
+    put(d, lx.at + 0x70, 'I', 0xFFFFFFF0)
+
+
 def truncate(keep):
     """A fault that cuts the file to keep(lx) bytes."""
     return lambda lx, d: d.__delitem__(slice(keep(lx), None))
@@ -129,7 +164,7 @@ CASES = [
     ('entry in no object', header(0x18, 'I', 9), 'the entry names object 9, which does not exist'),
     ('entry in the data', header(0x18, 'I', 2), 'the entry lies in an object that is not code'),
     ('stack beyond its object', header(0x24, 'I', 0x10004), 'the stack lies outside its object'),
-    ('stack at offset 0', header(0x24, 'I', 0), 'the stack lies outside its object'),
+    ('start frame below its stack', header(0x24, 'I', 16), 'the start frame does not fit the stack'),
     ('stack in no object', header(0x20, 'I', 0), 'the stack names object 0, which does not exist'),
     ('module without pages', header(0x14, 'I', 0),
      "object 1's pages 1 to %(code_pages)d lie beyond the module's 0 pages"),
@@ -150,6 +185,30 @@ CASES = [
      'page 1 has a fixup with target flags 0x2, which the loader does not know'),
     ('fixup out of its object', srcoff_of_import(-0x8000),
      'a fixup of page 1 lies outside its object'),
+    ('import module table past 4 GB', import_modules_past_4gb,
+     'the import module table lies outside the file'),
+    ('fixup before its page', srcoff_on_page(1, -4), 'a fixup of page 2 lies outside its page'),
+    ('fixup beyond its page', srcoff_on_page(0, 0x1000),
+     'a fixup of page 1 lies outside its page'),
+    ('objects claiming the same pages', obj(1, 3, 1), 'objects 1 and 2 claim the same pages'),
+    ('fixup page table not beginning at 0', fixup_page_entry(0, lambda v: 1),
+     'the fixup page table does not begin at 0'),
+    ('fixup page table ending before the records', fixup_page_entry(-1, lambda v: v - 1),
+     'the fixup page table does not end where the fixup record table does'),
+    ('library initialization in a program', header(0x10, 'I', 0x204),
+     'module flag 0x4 is not valid for a program'),
+    ('library termination in a program', header(0x10, 'I', 0x40000200),
+     'module flag 0x40000000 is not valid for a program'),
+    ('reserved module flag', header(0x10, 'I', 0x201), 'module flag 0x1 is reserved'),
+    ('undefined module flag', header(0x10, 'I', 0x1000200), 'module flag 0x1000000 is reserved'),
+    ('reserved field of an object', obj(0, 5, 1), "object 1's reserved field is not 0"),
+    ('resident object', object_flags(1, 0x200),
+     "object 2 is resident, which only a device driver's can be"),
+    ('iterated pages apart', header(0x4C, 'I', 0x1000),
+     'the iterated pages do not lie with the data pages'),
+    ('import procedure table not beginning empty',
+     lambda lx, d: d.__setitem__(lx.rel(lx.h['impproc']), 1),
+     'the import procedure name table does not begin with an empty entry'),
 ]
 
 
@@ -242,10 +301,102 @@ class OwnBytes(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (42, b''))
 
     def test_a_return_from_the_entry_ends_with_its_value(self):
-        # RETURNS.EXE gives back 7 when it found OS/2's four arguments.
+        # RETURNS.EXE gives back 7 when it found OS/2's four arguments and
+        # every register 0.
         r = subprocess.run([LOADER, path('tests/os2/RETURNS.EXE')], capture_output=True,
                            timeout=60)
         self.assertEqual((r.returncode, r.stderr), (7, b''))
+
+
+def patched(tmp, program, *faults):
+    """A copy of a program of tests/os2 in tmp with the faults applied."""
+    with open(path('tests/os2/' + program), 'rb') as f:
+        data = bytearray(f.read())
+    lx = Lx(bytes(data))
+    for fault in faults:
+        fault(lx, data)
+    exe = os.path.join(tmp, program)
+    with open(exe, 'wb') as f:
+        f.write(data)
+    return exe
+
+
+def stack_object(fault):
+    """A fault applied to the header's stack object: fault(lx, data, index)."""
+    return lambda lx, d: fault(lx, d, lx.h['esp_obj'] - 1)
+
+
+def esp(value):
+    return header(0x24, 'I', value)
+
+
+class Stacks(unittest.TestCase):
+
+    def run_program(self, program, *faults):
+        with tempfile.TemporaryDirectory() as tmp:
+            exe = patched(tmp, program, *faults)
+            r = subprocess.run([LOADER, exe], cwd=tmp, capture_output=True, timeout=60)
+        return r.returncode, r.stderr, r.stdout
+
+    def test_a_stack_pointer_of_0_is_the_top_of_its_object(self):
+        self.assertEqual(self.run_program('RETURNS.EXE', esp(0)), (7, b'', b''))
+
+    def test_unflag2_runs_on_a_stack_pointer_of_0(self):
+        with open(path('UNFLAG2.EXE'), 'rb') as f:
+            data = bytearray(f.read())
+        lx = Lx(bytes(data))
+        self.assertEqual(lx.h['esp'], lx.objects[lx.h['esp_obj'] - 1][0])
+        esp(0)(lx, data)
+        with tempfile.TemporaryDirectory() as tmp:
+            exe = os.path.join(tmp, 'UNFLAG2.EXE')
+            with open(exe, 'wb') as f:
+                f.write(data)
+            r = subprocess.run([LOADER, exe], cwd=tmp, capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (6, b''))
+        self.assertEqual(r.stdout, BANNER + USAGE)
+
+    def test_a_start_frame_that_just_fits_runs(self):
+        # The five words of the start frame are all the stack holds below
+        # ESP; the return from the entry ends the program on the loader's.
+        self.assertEqual(self.run_program('RETURNS.EXE', esp(20)), (7, b'', b''))
+
+    def test_doscalls_leave_the_program_stack_alone(self):
+        # CALLS.EXE ends with 2 if a DOSCALL wrote below its frames.
+        for name, faults in (('as built', ()),
+                             ('on a stack of 512 bytes', (stack_object(
+                                 lambda lx, d, i: put(d, lx.rel(lx.h['objtab']) + 24 * i, 'I',
+                                                      512)), esp(0)))):
+            with self.subTest(name):
+                status, err, out = self.run_program('CALLS.EXE', *faults)
+                self.assertEqual((status, err), (0, b''))
+                self.assertTrue(out.startswith(b'C:\\') and out.endswith(b'\\CALLS.EXE'), out)
+
+
+# (argument of TRAPS.EXE, the trap and where it happens)
+TRAPS = [
+    ('d', '0000 at 0001:00000100'),
+    ('i', '0006 at 0001:00000200'),
+    ('g', '000D at 0001:00000300'),
+    ('p', '000E at 0001:00000400'),
+    ('n', '000E at 00001000'),
+    ('x', '000E at 0002:00000000'),
+]
+
+
+class Traps(unittest.TestCase):
+
+    def test_a_trap_ends_the_program_with_its_line(self):
+        exe = path('tests/os2/TRAPS.EXE')
+        for arg, trap in TRAPS:
+            with self.subTest(arg):
+                r = subprocess.run([LOADER, exe, arg], capture_output=True, timeout=60)
+                self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
+                                 (126, '%s: trap %s\n' % (exe, trap), b''))
+
+    def test_traps_runs_without_one(self):
+        r = subprocess.run([LOADER, path('tests/os2/TRAPS.EXE'), 'quiet'], capture_output=True,
+                           timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (3, b''))
 
 
 if __name__ == '__main__':

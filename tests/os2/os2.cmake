@@ -27,6 +27,16 @@ freestanding_objects(returns_objects ${lx_fixtures}
 os2_elf(${lx_fixtures}/RETURNS.elf ${returns_objects})
 os2_lx(${lx_fixtures}/RETURNS.EXE RETURNS ${lx_fixtures}/RETURNS.elf)
 set(lx_fixture_files ${lx_fixtures}/STRADDLE.EXE ${lx_fixtures}/RETURNS.EXE)
+# CALLS.EXE, which calls DOSCALLS on a small stack, and TRAPS.EXE, which
+# traps as its argument says, for the loader's test.
+foreach(program calls traps)
+  string(TOUPPER ${program} module)
+  freestanding_objects(${program}_objects ${lx_fixtures}
+    COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/${program}.S)
+  os2_elf(${lx_fixtures}/${module}.elf ${${program}_objects})
+  os2_lx(${lx_fixtures}/${module}.EXE ${module} ${lx_fixtures}/${module}.elf)
+  list(APPEND lx_fixture_files ${lx_fixtures}/${module}.EXE)
+endforeach()
 foreach(case undefined pc16 cross_object)
   string(TOUPPER ${case} define)
   freestanding_objects(refused_objects ${lx_fixtures}/refused_${case}

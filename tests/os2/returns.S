@@ -1,11 +1,19 @@
 // RETURNS.EXE: an OS/2 program that returns from its entry instead of
-// calling DosExit.  It gives back 7 when OS/2's arguments are on its stack
-// as OS/2 puts them: a module handle, 0, the environment block and the
-// command-line block, whose first string is not empty; 99 otherwise.
+// calling DosExit.  It gives back 7 when OS/2 started it as OS/2 starts an
+// EXE: every general register 0, and on its stack a module handle, 0, the
+// environment block and the command-line block, whose first string is not
+// empty; 99 otherwise.
         .text
         .globl  os2_entry
 os2_entry:
+        orl     %ebx, %eax
+        orl     %ecx, %eax
+        orl     %edx, %eax
+        orl     %esi, %eax
+        orl     %edi, %eax
+        orl     %ebp, %eax
         movl    $99, %eax
+        jnz     1f
         cmpl    $0, 4(%esp)             // the module handle
         je      1f
         cmpl    $0, 8(%esp)             // reserved: 0
