@@ -591,7 +591,7 @@ static void catch_traps()
     sigemptyset(&sa.sa_mask);
     if (sigaltstack(&ss, nullptr) != 0)
         refuse("no stack for traps: %s", strerror(errno));
-    static const int traps[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+    static const int traps[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
     for (int sig : traps)
         if (sigaction(sig, &sa, nullptr) != 0)
             refuse("traps cannot be caught: %s", strerror(errno));

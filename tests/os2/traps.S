@@ -7,6 +7,8 @@
 //   p  a read of an address that no object holds, at 0001:00000400 (000E)
 //   n  a jump to that address, 00001000, which faults there (000E)
 //   x  a jump into its data, which cannot be run, 0002:00000000 (000E)
+//   b  a breakpoint at 0001:00000500, reported after it as the processor
+//      does (trap 0003 at 0001:00000501)
 // Any other argument (q, say) ends it with 3.
         .text
         .globl  os2_entry
@@ -34,7 +36,9 @@ os2_entry:
         jne     3f
         movl    $in_data, %eax
         jmp     *%eax
-3:      pushl   $3
+3:      cmpb    $'b', %al
+        je      breakpoint
+        pushl   $3
         pushl   $1                      // EXIT_PROCESS
         call    DosExit
 
@@ -49,6 +53,10 @@ privileged:
         .org    0x400, 0xCC
 unmapped:
         movl    (%ebx), %eax
+        hlt
+        .org    0x500, 0xCC
+breakpoint:
+        int3
         hlt
 
         .data
