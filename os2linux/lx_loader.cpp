@@ -430,6 +430,7 @@ static void walk_fixups(bool apply)
             refuse("the fixup page table is out of order at page %u", p + 1);
         if (from == to)
             continue;
+        need(records + from, to - from, "the fixup record table");
         uint32_t page;
         const object *o = page_object(p, &page);
         if (!o)

@@ -191,6 +191,8 @@ CASES = [
     ('fixup beyond its page', srcoff_on_page(0, 0x1000),
      'a fixup of page 1 lies outside its page'),
     ('objects claiming the same pages', obj(1, 3, 1), 'objects 1 and 2 claim the same pages'),
+    ('fixup page table out of order', fixup_page_entry(1, lambda v: FAR),
+     'the fixup record table lies outside the file'),
     ('fixup page table not beginning at 0', fixup_page_entry(0, lambda v: 1),
      'the fixup page table does not begin at 0'),
     ('fixup page table ending before the records', fixup_page_entry(-1, lambda v: v - 1),
