@@ -9,35 +9,6 @@
 
 #include "tests/windows/helper.h"
 
-// The rest of KERNEL32 that this helper needs.
-enum : DWORD {
-    STD_INPUT_HANDLE = (DWORD)-10,
-    STARTF_USESTDHANDLES = 0x100,
-    INFINITE = 0xFFFFFFFF,
-};
-
-struct STARTUPINFOA {
-    DWORD cb;
-    char *lpReserved, *lpDesktop, *lpTitle;
-    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute;
-    DWORD dwFlags;
-    WORD wShowWindow, cbReserved2;
-    void *lpReserved2;
-    HANDLE hStdInput, hStdOutput, hStdError;
-};
-
-struct PROCESS_INFORMATION {
-    HANDLE hProcess, hThread;
-    DWORD dwProcessId, dwThreadId;
-};
-
-KERNEL32 BOOL WINAPI CreateProcessA(const char *app, char *cmdline, SECURITY_ATTRIBUTES *pa,
-                                    SECURITY_ATTRIBUTES *ta, BOOL inherit, DWORD flags,
-                                    void *env, const char *dir, STARTUPINFOA *si,
-                                    PROCESS_INFORMATION *pi);
-KERNEL32 DWORD WINAPI WaitForSingleObject(HANDLE h, DWORD ms);
-KERNEL32 BOOL WINAPI GetExitCodeProcess(HANDLE h, DWORD *code);
-
 enum { line_max = 32766 };
 static char line[line_max + 1];
 
@@ -60,17 +31,5 @@ extern "C" void many_start()
     }
     line[k] = 0;
 
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(program, line, nullptr, nullptr, 1, 0, nullptr, nullptr, &si, &pi))
-        ExitProcess(125);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD status = 125;
-    GetExitCodeProcess(pi.hProcess, &status);
-    ExitProcess(status);
+    run_with_line(program, line);
 }
