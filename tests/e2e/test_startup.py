@@ -9,6 +9,11 @@ from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only
 NODE = "OUTBOUND/006400C8"
 
 
+def unflagn_path():
+    """The built UNFLAGN.EXE as wine sees it through drive Z:."""
+    return "Z:" + str(BUILD.resolve() / "UNFLAGN.EXE").replace("/", "\\")
+
+
 class CommandLine(Case):
     def setUp(self):
         super().setUp()
@@ -93,7 +98,7 @@ class CommandLine(Case):
         # two densest lines that CreateProcess takes, 32,765 and 32,766
         # characters (16,384 words would need 32,767, one more than it
         # takes).  The vector holds them all: usage, status 6.
-        unflagn = "Z:" + str(BUILD.resolve() / "UNFLAGN.EXE").replace("/", "\\")
+        unflagn = unflagn_path()
         for name, count in (("U", 16381), ("U", 16382), ("UN", 16382)):
             with self.subTest(length=len(name) + 2 * count):
                 self.expect([str(count), unflagn, name], 6, USAGE,
@@ -105,6 +110,51 @@ class CommandLine(Case):
         self.expect(["LINE1\\BUSY.*", "2", "OUTBOUND"], 4, b"")
         self.expect(["LINE1\\BUSY.?", "2", "OUTBOUND"], 4, b"")
         self.assertEqual(self.flags_left(), [NODE + ".BSY"])
+
+
+@only("windows")
+class ProgramName(Case):
+    """Where the name ends on a Windows command line and the argument text
+    begins.  RAWLINE.EXE starts UNFLAGN.EXE through CreateProcess with the
+    command line byte for byte: blanks or tabs before the name, a tab
+    behind it and text glued to a quoted name, which no prompt passes on."""
+
+    # (command line, status, text after the banner, flag kept)
+    CASES = [
+        (" UNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
+        ("\tUNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
+        (" \t \tUNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
+        ("UNFLAGN\tLINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
+        ('"UNFLAGN"LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
+        (' \t"UNFLAGN"LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
+        ('"UN FLAGN\t"LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
+        # A quote inside an unquoted name is part of it.
+        ('UN"FLAGN LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
+        # A quoted name ends at its closing quote: FLAGN is the session flag
+        # and LINE1\BUSY.1 the zone.
+        ('"UN"FLAGN LINE1\\BUSY.1 2 OUTBOUND', 5, b"Illegal default zone.", True),
+        # No closing quote: the whole line is the name.
+        ('"UNFLAGN LINE1\\BUSY.1 2 OUTBOUND', 6, USAGE, True),
+        # Only spaces and tabs are skipped before the name and end it.
+        ("\v LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
+        ("UNFLAGN\vLINE1\\BUSY.1 2 OUTBOUND", 6, USAGE, True),
+        ("UNFLAGN\nLINE1\\BUSY.1 2 OUTBOUND", 6, USAGE, True),
+        # Blanks alone: no name, no arguments.
+        (" \t ", 6, USAGE, True),
+    ]
+
+    def test_command_lines(self):
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        for line, status, text, flag_kept in self.CASES:
+            with self.subTest(line=line):
+                self.t.file(NODE + ".BSY")
+                # A start-up that never ends fails the run after a minute.
+                self.expect([unflagn_path(), line.encode().hex()], status, text,
+                            extra_env={"UNFLAG_WINDOWS_PROGRAM": "RAWLINE.EXE",
+                                       "UNFLAG_WINE_TIMEOUT": "60"})
+                self.assertEqual(self.t.last_stderr, b"")
+                self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
+                                 ([NODE + ".BSY"] if flag_kept else []))
 
 
 class ExitStatus(Case):
