@@ -28,9 +28,21 @@ freestanding_objects(readfail_objects ${dos_test_dir} ${dos_compile}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/readfail_test.S)
 dos_com(${dos_dir}/READFAIL.COM ${readfail_objects})
 
+# TRUEDOS.COM stays resident under every run of scripts/run-dos and answers
+# the calls that DOSBox answers otherwise than DOS.
+freestanding_objects(truedos_objects ${dos_test_dir} ${dos_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/truedos.S)
+dos_com(${dos_dir}/TRUEDOS.COM ${truedos_objects})
+
+# EXECRAW.COM runs UNFLAG.COM as a child with a command tail and an
+# environment block taken byte for byte from a file.
+freestanding_objects(execraw_objects ${dos_test_dir} ${dos_compile}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/execraw.S)
+dos_com(${dos_dir}/EXECRAW.COM ${execraw_objects})
+
 add_custom_target(unflag_dos_tests ALL
   DEPENDS ${dos_dir}/CRITTEST.COM ${dos_dir}/LOWMEM.COM ${dos_dir}/ATTRTEST.COM
-    ${dos_dir}/READFAIL.COM)
+    ${dos_dir}/READFAIL.COM ${dos_dir}/TRUEDOS.COM ${dos_dir}/EXECRAW.COM)
 
 add_test(NAME dos_critical_entry
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})

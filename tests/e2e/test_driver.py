@@ -102,7 +102,7 @@ class SharedSessionFlag(Case):
         self.expect([SESSION, "2", "OUTBOUND"], 0, b"")
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
 
-    @only("windows")
+    @only("dos", "windows")
     def test_read_only_session_flag(self):
         self.t.path("LINE1/BUSY.1").chmod(0o444)
         self.sweep()

@@ -164,6 +164,8 @@ class ExitStatus(Case):
         t.file("S1", "AKA 2:100/201\n")
         t.file("S3", "AKA x\n")
         t.file("OUTBOUND/006400C9.BSY", when=T0 + 60)
+        t.file("S2", "AKA 2:100/202\n")
+        t.file("OUTBOUND/006400CA.BSY").chmod(0o444)
         t.dir("D")
         cases = [
             (["S0", "2", "OUTBOUND"], 0),
@@ -171,12 +173,9 @@ class ExitStatus(Case):
             (["S3", "2", "OUTBOUND"], 3),
             (["NONE", "2", "OUTBOUND"], 4),
             (["S0", "0", "OUTBOUND"], 5),
+            (["S2", "2", "OUTBOUND"], 2),
             (["S0"], 6),
         ]
-        if TARGET != "dos":
-            t.file("S2", "AKA 2:100/202\n")
-            t.file("OUTBOUND/006400CA.BSY").chmod(0o444)
-            cases.append((["S2", "2", "OUTBOUND"], 2))
         for args, status in cases:
             with self.subTest(args=args):
                 self.assertEqual(t.run(*args)[0], status)

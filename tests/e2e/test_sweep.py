@@ -170,7 +170,6 @@ class Layout(Case):
 
 
 class Refusals(Case):
-    @only("os2", "windows")
     def test_read_only_flag_cannot_be_deleted(self):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
         self.t.file("OUTBOUND/006400C8.BSY").chmod(0o444)
@@ -182,7 +181,6 @@ class Refusals(Case):
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.BSY", "OUTBOUND/006400C9.BSY"])
 
-    @only("os2", "windows")
     def test_hidden_and_system_flags_are_not_found(self):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
         for ext, attr in ((".BSY", b"0x2"), (".CSY", b"0x4")):

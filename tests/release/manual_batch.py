@@ -31,10 +31,8 @@ CRASHES = {
     "1, another line's flag": (
         None, {SESSION: AKA, FLAG: (b"", T0 + 600)}, [],
         kept("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), None, []),
-    # DOSBox deletes a read-only file for root, so on DOS the 2 is that of
-    # a zone whose outbound has no 8.3 name.
     "2, a read-only flag": (
-        ("windows",), {SESSION: AKA, FLAG: (b"", T0)}, [FLAG],
+        ("dos", "windows"), {SESSION: AKA, FLAG: (b"", T0)}, [FLAG],
         cant_delete("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"),
         "delete the flag above by hand.", []),
     "2, a zone that DOS cannot name": (
