@@ -1,0 +1,157 @@
+"""What the DOS program meets of its system and only a parent's EXEC can
+give it: the NUL device, command tails and environment blocks made byte
+for byte (EXECRAW.COM runs UNFLAG.COM with them), the densest tails; and
+a DOSBox that overruns, which the runner kills."""
+
+import calendar
+import os
+import signal
+import subprocess
+import time
+
+from harness import BANNER, RUN, USAGE, Case, kept, only, output
+
+SESSION = "LINE1\\BUSY.1"
+NODE = "OUTBOUND/006400C8"          # 2:100/200
+
+
+@only("dos")
+class NulDevice(Case):
+    def test_the_nul_device_is_an_empty_session_flag(self):
+        # DOS reads nothing from NUL, at once; a file of that name is not
+        # what is opened.
+        self.t.file(NODE + ".BSY")
+        self.t.file("NUL", "AKA 2:100/200\n")
+        for session in ("NUL", "nul", "OUTBOUND\\NUL"):
+            with self.subTest(session=session):
+                self.expect([session, "2", "OUTBOUND"], 0, "")
+                self.assertEqual(self.t.files(), ["NUL", "OUTBOUND/", NODE + ".BSY"])
+
+
+def tail_buffer(text, count=None):
+    """The 128 bytes of a command tail as EXEC takes it: the count (the
+    length of text up to its CR, unless given), the text, zeros."""
+    if count is None:
+        count = text.index(b"\r") if b"\r" in text else len(text)
+    assert len(text) <= 127
+    return (bytes([count]) + text).ljust(128, b"\0")
+
+
+@only("dos")
+class Exec(Case):
+    """UNFLAG.COM started by EXECRAW.COM with a tail and an environment
+    block given byte for byte; its report follows the program's output."""
+
+    def setUp(self):
+        super().setUp()
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+
+    def run_exec(self, tail, env=b"TZ=UTC\0\0"):
+        self.t.file("EXEC.DAT", tail + env)
+        return self.t.run("D:\\UNFLAG.COM", "EXEC.DAT",
+                          extra_env={"UNFLAG_DOS_PROGRAM": "dos/EXECRAW.COM"})
+
+    def expect_exec(self, tail, status, text, env=b"TZ=UTC\0\0"):
+        got, out = self.run_exec(tail, env)
+        body = text if isinstance(text, bytes) else output(text)
+        self.assertEqual(out, BANNER + body + output("child status %04X\n" % status))
+        self.assertEqual(got, 0)
+
+    def flags_left(self):
+        return [f for f in self.t.files() if f.startswith(NODE)]
+
+    def test_tails_that_command_com_never_passes(self):
+        cases = [
+            # No blank before the first argument: it is whole.
+            (tail_buffer(b"LINE1\\BUSY.1 2 OUTBOUND\r"), 0, []),
+            # The tail ends at its CR: what stands behind it, a line feed
+            # and more words, is not read, though the count takes it in.
+            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r\n 9 9", count=30), 0, []),
+            # A line feed before the CR separates nothing: OUTBOUND<LF>9
+            # names no directory.
+            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\n9\r"), 0, [NODE + ".BSY"]),
+            # The count ends the tail before its CR.
+            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND 9 9\r", count=24), 0, []),
+        ]
+        for tail, status, left in cases:
+            with self.subTest(tail=tail[:tail[0] + 2]):
+                self.t.file(NODE + ".BSY")
+                self.expect_exec(tail, status, "")
+                self.assertEqual(self.flags_left(), left)
+
+    def test_a_tail_of_127_characters_holds_64_arguments(self):
+        # The most that the tail can hold, with no room for its CR: 64
+        # one-letter arguments, each with its place in the vector.
+        self.expect_exec(tail_buffer(b"x " * 63 + b"x"), 6, USAGE)
+
+    def april_pair(self):
+        """A session flag and a flag 2 seconds apart when daylight saving
+        is on, 3602 when it is off: removed when on, kept when off."""
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n",
+                    when=calendar.timegm((1999, 4, 4, 1, 59, 58)))
+        self.t.file(NODE + ".BSY", when=calendar.timegm((1999, 4, 4, 3, 0, 0)))
+
+    def test_tz_as_a_parent_passes_it(self):
+        on = (0, "", [])
+        off = (1, kept("OUTBOUND\\006400C8.BSY", "2:100/200.0"), [NODE + ".BSY"])
+        tail = tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r")
+        cases = [
+            # The value runs to its NUL: byte 01h is part of it, and EDT
+            # behind it turns daylight saving on.
+            (b"TZ=EST5\x01EDT\0\0", tail, on),
+            (b"TZ=EST5\0\0", tail, off),
+            (b"A=\x01\0TZ=EST5\0\0", tail, off),
+            # The search ends at the empty string that closes the block: a
+            # TZ=EST5 in the program's memory behind it (in its command
+            # tail's buffer, behind the CR) is not taken.
+            (b"A=1\0\0", tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r\0TZ=EST5\0"), on),
+        ]
+        for env, tail, (status, text, left) in cases:
+            with self.subTest(env=env, tail=tail[:40]):
+                self.april_pair()
+                self.expect_exec(tail, status, text, env=env)
+                self.assertEqual(self.flags_left(), left)
+
+
+@only("dos")
+class DensestTails(Case):
+    def test_one_letter_arguments_typed_at_the_prompt(self):
+        # 44 in 88 characters, which any prompt takes, and 63 in the 126
+        # that COMMAND.COM passes at most: the vector holds them all.
+        for n in (44, 63):
+            with self.subTest(arguments=n):
+                self.expect(["x"] * n, 6, USAGE)
+
+
+@only("dos")
+class Overrun(Case):
+    """A run that does not end: DOSBox takes no notice of TERM while one of
+    its own commands runs, so the runner kills it; and a file that it
+    writes for ever stops at the runner's cap."""
+
+    def run_batch(self, line, limit):
+        bat = self.t.file("HANG.BAT", b"@echo off\r\n" + line + b"\r\n")
+        p = subprocess.Popen(
+            [str(RUN), "dos"], cwd=self.t.root, start_new_session=True,
+            env=dict(os.environ, UNFLAG_DOS_BATCH=str(bat), UNFLAG_DOS_TIMEOUT=str(limit)),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        started = time.monotonic()
+        try:
+            _, err = p.communicate(timeout=limit + 30)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.communicate()
+            self.fail("the runner did not end DOSBox")
+        return p.returncode, err, time.monotonic() - started
+
+    def test_a_run_past_the_time_limit_is_killed(self):
+        status, err, took = self.run_batch(b"type nul > nul", 2)
+        self.assertEqual(status, 125)
+        self.assertIn(b"DOSBox did not finish within 2 seconds", err)
+        self.assertLess(took, 20)
+
+    def test_a_file_that_grows_for_ever_is_stopped(self):
+        status, err, _ = self.run_batch(b"type nul > C:\\FILL", 30)
+        self.assertEqual(status, 125)
+        self.assertIn(b"64 MB", err)
+        self.assertLessEqual(self.t.path("FILL").stat().st_size, 64 << 20)
