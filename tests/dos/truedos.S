@@ -1,10 +1,12 @@
 // TRUEDOS.COM: stays resident and stands between every later program and
 // DOSBox's INT 21h where DOSBox answers otherwise than DOS:
-//  - deleting a file (AH=41h) that is read-only: DOSBox deletes it, DOS
-//    refuses with error 5 (access denied).  The watch asks for the file's
-//    attributes (AX=4300h) and refuses the call itself when they say so;
-//    DOSBox keeps attributes only on a FAT disk image, where scripts/run-dos
-//    runs a tree that holds read-only files;
+//  - deleting a file that is read-only (AH=41h), opening it for writing
+//    (AH=3Dh with write or read-write access) or creating it afresh
+//    (AH=3Ch): DOSBox does it, DOS refuses with error 5 (access denied).
+//    The watch asks for the file's attributes (AX=4300h) and refuses the
+//    call itself when they say so; DOSBox keeps attributes only on a FAT
+//    disk image, where scripts/run-dos runs a tree that holds read-only
+//    files;
 //  - reading (AH=3Fh) from the NUL device: DOSBox fills the buffer with
 //    zeros for ever, DOS reads nothing, the end of the file at once.  The
 //    watch answers 0 bytes read on a handle whose device information
@@ -32,14 +34,20 @@ _start:
 
 watch:
         cmpb    $0x41, %ah
-        je      delete
+        je      writes
+        cmpb    $0x3c, %ah
+        je      writes
         cmpb    $0x3f, %ah
         je      read
+        cmpb    $0x3d, %ah
+        jne     pass
+        testb   $0x03, %al              // access: 0 is reading only
+        jnz     writes
 pass:   ljmpw   *%cs:old21
 
-// DS:DX names the file.  A file whose attributes cannot be read is left
-// to DOSBox, which then gives its own error for it.
-delete:
+// A call that would change the file that DS:DX names.  A file whose
+// attributes cannot be read (one that is not there) is left to DOSBox.
+writes:
         pushw   %ax
         pushw   %cx
         movw    $0x4300, %ax
