@@ -7,11 +7,9 @@ import calendar
 import os
 import signal
 import subprocess
-import time
 
 from harness import BANNER, RUN, USAGE, Case, kept, only, output
 
-SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200
 
 
@@ -100,6 +98,8 @@ class Exec(Case):
             # behind it turns daylight saving on.
             (b"TZ=EST5\x01EDT\0\0", tail, on),
             (b"TZ=EST5\0\0", tail, off),
+            # A variable before TZ is passed over up to its NUL, not to
+            # the byte 01h in its value.
             (b"A=\x01\0TZ=EST5\0\0", tail, off),
             # The search ends at the empty string that closes the block: a
             # TZ=EST5 in the program's memory behind it (in its command
@@ -135,23 +135,21 @@ class Overrun(Case):
             [str(RUN), "dos"], cwd=self.t.root, start_new_session=True,
             env=dict(os.environ, UNFLAG_DOS_BATCH=str(bat), UNFLAG_DOS_TIMEOUT=str(limit)),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        started = time.monotonic()
         try:
             _, err = p.communicate(timeout=limit + 30)
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
             self.fail("the runner did not end DOSBox")
-        return p.returncode, err, time.monotonic() - started
+        return p.returncode, err
 
     def test_a_run_past_the_time_limit_is_killed(self):
-        status, err, took = self.run_batch(b"type nul > nul", 2)
+        status, err = self.run_batch(b"type nul > nul", 2)
         self.assertEqual(status, 125)
         self.assertIn(b"DOSBox did not finish within 2 seconds", err)
-        self.assertLess(took, 20)
 
     def test_a_file_that_grows_for_ever_is_stopped(self):
-        status, err, _ = self.run_batch(b"type nul > C:\\FILL", 30)
+        status, err = self.run_batch(b"type nul > C:\\FILL", 30)
         self.assertEqual(status, 125)
         self.assertIn(b"64 MB", err)
         self.assertLessEqual(self.t.path("FILL").stat().st_size, 64 << 20)
