@@ -116,7 +116,7 @@ int64_t packed_time_difference(packed_time first, packed_time second)
 }
 
 tint check_busy_flag(const fido_address *a, tint defzone,
-                     const packed_time *session, tint difftime,
+                     session_stamp *session, tint difftime,
                      const char *binkoutbound, const char *ext)
 {
     char path[flag_path_size];
@@ -136,13 +136,22 @@ tint check_busy_flag(const fido_address *a, tint defzone,
     if (found_as == not_found)
         return r_clean;
     if (difftime >= 0) {
-        // A time that cannot be known keeps the flag: it may be a live line's.
-        bool keep = !session || found_as == found_untimed;
-        if (!keep) {
-            int64_t d = packed_time_difference(*session, flag_time);
-            keep = (d < 0 ? -d : d) > (int64_t)difftime;
+        // A time that cannot be read keeps the flag, which may be a live
+        // line's; it is not another line's either, so the sysop is told
+        // which stamp it was and judges the flag himself.
+        if (!session->known) {
+            if (!session->reported)
+                print(MSG_NO_TIME, session->path);
+            session->reported = true;
+            print(MSG_AGE_UNKNOWN, path, a->zone, a->net, a->node, a->point);
+            return r_not_deleted;
         }
-        if (keep) {
+        if (found_as == found_untimed) {
+            print(MSG_NO_TIME, path);
+            return r_not_deleted;
+        }
+        int64_t d = packed_time_difference(session->time, flag_time);
+        if ((d < 0 ? -d : d) > (int64_t)difftime) {
             print(MSG_KEPT, path, a->zone, a->net, a->node, a->point);
             return r_kept;
         }

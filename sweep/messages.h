@@ -15,6 +15,10 @@
 #define MSG_KEPT "Flag %s for %d:%d/%d.%d created by another line!\n"
 #define MSG_CANT_DELETE "Can't delete %s for %d:%d/%d.%d!\n"
 #define MSG_PATH_TOO_LONG "Path of %s flag for %d:%d/%d.%d too long!\n"
+// A time stamp that the system could not give: the file's name, once.
+#define MSG_NO_TIME "Can't read the time of %s!\n"
+// A flag left because the session flag's time is not known.
+#define MSG_AGE_UNKNOWN "Age of %s for %d:%d/%d.%d unknown!\n"
 
 // The usage text: the program's name, the head, the name again, the tail.
 // Printed as plain text, so its "%" signs stand as they are.

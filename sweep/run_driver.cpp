@@ -67,10 +67,9 @@ tint unflag_main(tint argc, char **argv)
     tint difftime = argc == 5 ? convert_number(argv[4]) : 15;
 
     // Taken once: every flag is measured against this one stamp.  When the
-    // system cannot express it, no flag is judged by an unknown time.
-    packed_time session_time = 0;
-    const packed_time *session =
-        open_file_time(&session_flag, &session_time) == 0 ? &session_time : nullptr;
+    // system cannot give it, no flag is judged by an unknown time.
+    session_stamp session = {argv[1], 0, false, false};
+    session.known = open_file_time(&session_flag, &session.time) == 0;
 
     tint result = r_clean;
     char line[258];
@@ -87,8 +86,8 @@ tint unflag_main(tint argc, char **argv)
             result = graver(result, r_bad_address);
             continue;
         }
-        tint bsy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".BSY");
-        tint csy = check_busy_flag(&a, defzone, session, difftime, binkoutbound, ".CSY");
+        tint bsy = check_busy_flag(&a, defzone, &session, difftime, binkoutbound, ".BSY");
+        tint csy = check_busy_flag(&a, defzone, &session, difftime, binkoutbound, ".CSY");
         result = graver(graver(result, bsy), csy);
     }
     close_text_file(&session_flag);

@@ -12,7 +12,7 @@ struct fido_address {
 enum {
     r_clean = 0,            // every flag found was removed
     r_kept = 1,             // a flag of another line was left in place
-    r_not_deleted = 2,      // a flag could not be deleted
+    r_not_deleted = 2,      // a flag could not be deleted, or judged
     r_bad_address = 3,      // an AKA line held a malformed address
     r_cannot_open = 4,      // the session flag file cannot be opened
     r_bad_zone = 5,         // the default zone converts to 0
@@ -39,9 +39,18 @@ tint make_flag_path(char *buf, const fido_address *a, tint defzone,
 // longer than the system's names allow, as 1000 or FFFF are on DOS.
 bool flag_path_has_names(const fido_address *a, tint defzone);
 
-// age test and removal; session is nullptr when its time is unknown
+// The session flag file's stamp, which every flag is measured against.
+// known is false when the system could not give the time; path names the
+// file in the report of that, which is printed once (reported).
+struct session_stamp {
+    const char *path;
+    packed_time time;
+    bool known, reported;
+};
+
+// age test and removal
 tint check_busy_flag(const fido_address *a, tint defzone,
-                     const packed_time *session, tint difftime,
+                     session_stamp *session, tint difftime,
                      const char *binkoutbound, const char *ext);
 int64_t packed_time_seconds(packed_time t);
 int64_t packed_time_difference(packed_time first, packed_time second);

@@ -298,48 +298,106 @@ class WindowsDaylightSaving(Case):
         self.assertEqual(self.pair("EST5EDT"), (1, True))
         self.assertEqual(self.pair("EST5"), (0, False))
 
+    @only("windows")
+    def test_utc_stamps_are_judged_right_with_the_rule_off(self):
+        # The disk keeps UTC, as NTFS does (and Linux under wine), and
+        # UNFLAGN shifts every stamp by the one offset in force: two stamps
+        # differ by their real distance.  Across 2:00 on the first Sunday
+        # of April, as UNFLAGN sees them, the rule only adds an hour: with
+        # TZ=CET-1CEST a flag 2 seconds off is kept and one an hour off is
+        # deleted.  TZ=CET-1, as the manual says for NTFS, judges both right.
+        cases = [
+            # TZ, the seconds from the session flag to the flag, kept
+            ("CET-1CEST", 2, True),
+            ("CET-1CEST", 3600, False),
+            ("CET-1", 2, False),
+            ("CET-1", 3600, True),
+        ]
+        for tz, apart, keep in cases:
+            with self.subTest(tz=tz, apart=apart):
+                # 01:59:58 on 5 April 2026 as UNFLAGN sees it, and the flag
+                # at 02:00:00 or 02:59:58.
+                session = windows_epoch(tz, 2026, 4, 5, 1, 59, 58)
+                self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=session)
+                self.t.file(NODE + ".BSY", when=session + apart)
+                self.expect([SESSION, "2", "OUTBOUND"], 1 if keep else 0,
+                            kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") if keep else "",
+                            tz=tz)
+                self.assertEqual(self.t.path(NODE + ".BSY").exists(), keep)
+
 
 class UnknownTimes(Case):
-    """Windows cannot express a stamp before 1980 as a DOS time: a flag is
-    never judged against a time that is not known."""
+    """Windows cannot express a stamp before 1980 or after 2107 as a DOS
+    time: such a stamp is named, the flags it leaves unjudged stay, and
+    the status is 2, not the 1 of another line's flag.  A negative
+    difftime looks at no stamp and still removes.  TZ=UTC makes the
+    stamps the program sees the files' own."""
 
     OLD = calendar.timegm((1975, 6, 1, 12, 0, 0))
+    LAST = calendar.timegm((2107, 12, 31, 23, 59, 58))     # the last that converts
+    PAST = calendar.timegm((2108, 1, 1, 0, 0, 0))          # the first that does not
+
+    def no_time(self, path):
+        return "Can't read the time of %s!\n" % path
+
+    def age_unknown(self, flag):
+        return "Age of OUTBOUND\\006400C8%s for 2:100/200.0 unknown!\n" % flag
+
+    def flags_left(self):
+        return [f for f in self.t.files() if f.startswith("OUTBOUND/0064")]
 
     @only("windows")
-    def test_flag_with_a_stamp_before_1980(self):
-        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
-        self.t.file(NODE + ".BSY", when=self.OLD)
-        self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\006400C8.BSY", "2:100/200.0"))
-        self.assertIn(NODE + ".BSY", self.t.files())
-        self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
-        self.assertNotIn(NODE + ".BSY", self.t.files())
+    def test_flag_stamps_at_the_edges_of_the_range(self):
+        # A flag stamped outside the range is named, for that flag only;
+        # the other flag, stamped like the session flag, goes.
+        for session_time, flag_time, converts in ((T0, self.OLD, False),
+                                                  (self.LAST, self.LAST, True),
+                                                  (T0, self.PAST, False)):
+            for ext, other in ((".BSY", ".CSY"), (".CSY", ".BSY")):
+                with self.subTest(ext=ext, flag=time.gmtime(flag_time)[:6]):
+                    self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=session_time)
+                    self.t.file(NODE + ext, when=flag_time)
+                    self.t.file(NODE + other, when=session_time)
+                    if converts:
+                        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+                        self.assertEqual(self.flags_left(), [])
+                        continue
+                    self.expect([SESSION, "2", "OUTBOUND", "2000000000"], 2,
+                                self.no_time("OUTBOUND\\006400C8" + ext))
+                    self.assertEqual(self.flags_left(), [NODE + ext])
+                    self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
+                    self.assertEqual(self.flags_left(), [])
 
     @only("windows")
-    def test_flags_stamped_outside_1980_to_2107(self):
-        # Before 1980 or after 2107, on the .BSY or the .CSY flag: that flag
-        # is kept even with a difference of 63 years, which takes the other
-        # flag, stamped an hour from the session flag.
-        late = calendar.timegm((2110, 6, 1, 12, 0, 0))
-        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
-        for ext, other in ((".BSY", ".CSY"), (".CSY", ".BSY")):
-            for when in (self.OLD, late):
-                with self.subTest(ext=ext, year=time.gmtime(when).tm_year):
-                    self.t.file(NODE + ext, when=when)
-                    self.t.file(NODE + other, when=T0 + 3600)
-                    self.expect([SESSION, "2", "OUTBOUND", "2000000000"], 1,
-                                kept("OUTBOUND\\006400C8" + ext, "2:100/200.0"))
-                    self.assertEqual([f for f in self.t.files() if f.startswith(NODE)],
-                                     [NODE + ext])
-                    self.t.path(NODE + ext).unlink()
+    def test_session_flag_stamps_at_the_edges_of_the_range(self):
+        # Named once for the two flags of two addresses; the flags stay.
+        for session_time, converts in ((self.OLD, False), (self.LAST, True), (self.PAST, False)):
+            with self.subTest(session=time.gmtime(session_time)[:6]):
+                self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n", when=session_time)
+                self.t.file(NODE + ".BSY", when=self.LAST)
+                self.t.file("OUTBOUND/006400C9.CSY", when=self.LAST)
+                if converts:
+                    self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+                    self.assertEqual(self.flags_left(), [])
+                    continue
+                self.expect([SESSION, "2", "OUTBOUND", "16"], 2,
+                            self.no_time(SESSION) + self.age_unknown(".BSY") +
+                            "Age of OUTBOUND\\006400C9.CSY for 2:100/201.0 unknown!\n")
+                self.assertEqual(self.flags_left(), [NODE + ".BSY", "OUTBOUND/006400C9.CSY"])
+                self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
+                self.assertEqual(self.flags_left(), [])
 
     @only("windows")
-    def test_session_flag_with_a_stamp_before_1980(self):
-        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=self.OLD)
-        self.t.file(NODE + ".BSY", when=self.OLD)
-        self.t.file(NODE + ".CSY", when=T0)
-        self.expect([SESSION, "2", "OUTBOUND", "16"], 1,
-                    kept("OUTBOUND\\006400C8.BSY", "2:100/200.0") +
-                    kept("OUTBOUND\\006400C8.CSY", "2:100/200.0"))
-        self.assertEqual(len([f for f in self.t.files() if f.startswith(NODE)]), 2)
-        self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
-        self.assertEqual([f for f in self.t.files() if f.startswith(NODE)], [])
+    def test_session_flag_with_no_time_at_all(self):
+        # A named pipe has no last-write time that GetFileTime can give.
+        data = b"AKA 2:100/200\r\n"
+        self.t.file("LINE1/BUSY.1", data)
+        pipe = "\\\\.\\pipe\\" + self.t.root.name
+        for difftime, status, text in (("15", 2, self.no_time(pipe) + self.age_unknown(".BSY")),
+                                       ("-1", 0, "")):
+            with self.subTest(difftime=difftime):
+                self.t.file(NODE + ".BSY")
+                with self.windows_helper("FEEDPIPE.EXE", "FED", pipe, SESSION, str(len(data)),
+                                         "FED"):
+                    self.expect([pipe, "2", "OUTBOUND", difftime], status, text)
+                self.assertEqual(self.flags_left(), [NODE + ".BSY"] if status else [])

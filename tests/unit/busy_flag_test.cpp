@@ -12,6 +12,15 @@ namespace {
 const char outbound[] = "C:\\OUT";
 const char bsy_path[] = "C:\\OUT\\00640001.BSY";
 const fido_address node = {2, 100, 1, 0};
+const char session_path[] = "C:\\LINE\\BUSY.1";
+
+// A session stamp as the run driver hands it over, its time read.
+session_stamp *known(packed_time t)
+{
+    static session_stamp s;
+    s = {session_path, t, true, false};
+    return &s;
+}
 
 struct busy_flag : testing::Test {
     void SetUp() override { fake::reset(); }
@@ -34,7 +43,7 @@ TEST_F(busy_flag, decides_by_the_magnitude_of_the_difference)
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " difftime " << c.difftime);
         fake::reset();
         fake::add(bsy_path, "", off_session(c.offset));
-        tint r = check_busy_flag(&node, 2, &session, (tint)c.difftime, outbound, ".BSY");
+        tint r = check_busy_flag(&node, 2, known(session), (tint)c.difftime, outbound, ".BSY");
         EXPECT_EQ(r, c.kept ? 1 : 0);
         EXPECT_EQ(fake::exists(bsy_path), c.kept);
         EXPECT_EQ(fake::st.lookups, strings{bsy_path});
@@ -47,7 +56,7 @@ TEST_F(busy_flag, an_absent_flag_gives_0_silently)
 {
     for (long difftime : {15L, 0L, -1L}) {
         fake::reset();
-        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, outbound, ".CSY"), 0);
+        EXPECT_EQ(check_busy_flag(&node, 2, known(session), (tint)difftime, outbound, ".CSY"), 0);
         EXPECT_EQ(fake::st.lookups, strings{"C:\\OUT\\00640001.CSY"});
         EXPECT_TRUE(fake::st.deletes.empty());
         EXPECT_EQ(fake::output(), "");
@@ -59,7 +68,7 @@ TEST_F(busy_flag, a_refused_deletion_is_reported_and_gives_2)
     for (long difftime : {15L, -1L}) {
         fake::reset();
         fake::add(bsy_path, "", session).read_only = true;
-        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, outbound, ".BSY"), 2);
+        EXPECT_EQ(check_busy_flag(&node, 2, known(session), (tint)difftime, outbound, ".BSY"), 2);
         EXPECT_TRUE(fake::exists(bsy_path));
         EXPECT_EQ(fake::st.deletes, strings{bsy_path});
         EXPECT_EQ(fake::output(), cant_delete(bsy_path, "2:100/1.0"));
@@ -89,40 +98,71 @@ TEST_F(busy_flag, messages_show_the_address_as_stored)
 
         fake::reset();
         fake::add(path, "", off_session(30));
-        EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 1);
+        EXPECT_EQ(check_busy_flag(&c.a, 2, known(session), 15, outbound, ".BSY"), 1);
         EXPECT_EQ(fake::output(), kept(path, shown));
 
         fake::reset();
         fake::add(path, "", session).refuse_delete = true;
-        EXPECT_EQ(check_busy_flag(&c.a, 2, &session, 15, outbound, ".BSY"), 2);
+        EXPECT_EQ(check_busy_flag(&c.a, 2, known(session), 15, outbound, ".BSY"), 2);
         EXPECT_EQ(fake::output(), cant_delete(path, shown));
     }
 }
 
-// A time that cannot be known (session stamp not taken, or a flag whose
-// stamp the system cannot express) never lets a live line's flag go, unless
-// the age test is off.
-TEST_F(busy_flag, an_unknown_time_keeps_the_flag_unless_the_test_is_off)
+// A time that cannot be read (the session flag's, or the flag's own)
+// never lets a flag go unless the age test is off, nor makes it another
+// line's: the stamp is named, the flag stays, result 2.  The session flag's
+// is what counts when both are unknown.
+TEST_F(busy_flag, an_unknown_time_is_named_and_keeps_the_flag_unless_the_test_is_off)
 {
+    const std::string session_report = "Can't read the time of C:\\LINE\\BUSY.1!\r\n";
+    const std::string left = "Age of " + std::string(bsy_path) + " for 2:100/1.0 unknown!\r\n";
+    const std::string flag_report = "Can't read the time of " + std::string(bsy_path) + "!\r\n";
     const struct {
         bool session_known, flag_timed;
         long difftime;
         tint result;
+        std::string printed;
     } cases[] = {
-        {false, true, 15, 1},  {false, true, 0, 1},  {false, true, 32767, 1},
-        {true, false, 15, 1},  {true, false, 0, 1},  {false, false, 15, 1},
-        {false, true, -1, 0},  {true, false, -1, 0}, {false, false, -1, 0},
+        {false, true, 15, 2, session_report + left},
+        {false, true, 0, 2, session_report + left},
+        {false, true, 32767, 2, session_report + left},
+        {false, false, 15, 2, session_report + left},
+        {true, false, 15, 2, flag_report},
+        {true, false, 0, 2, flag_report},
+        {false, true, -1, 0, ""},
+        {true, false, -1, 0, ""},
+        {false, false, -1, 0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.session_known << c.flag_timed << " " << c.difftime);
         fake::reset();
         fake::add(bsy_path, "", session).untimed = !c.flag_timed;
-        tint r = check_busy_flag(&node, 2, c.session_known ? &session : nullptr,
-                                 (tint)c.difftime, outbound, ".BSY");
+        session_stamp *s = known(session);
+        s->known = c.session_known;
+        tint r = check_busy_flag(&node, 2, s, (tint)c.difftime, outbound, ".BSY");
         EXPECT_EQ(r, c.result);
-        EXPECT_EQ(fake::exists(bsy_path), r == 1);
-        EXPECT_EQ(fake::output(), r == 1 ? kept(bsy_path, "2:100/1.0") : "");
+        EXPECT_EQ(fake::exists(bsy_path), r != 0);
+        EXPECT_EQ(fake::st.deletes, r != 0 ? strings{} : strings{bsy_path});
+        EXPECT_EQ(fake::output(), c.printed);
     }
+}
+
+// The session flag's unknown time is named once, at the first flag that
+// it leaves unjudged, however many follow; an absent flag names nothing.
+TEST_F(busy_flag, the_unknown_session_time_is_named_once)
+{
+    const char csy_path[] = "C:\\OUT\\00640001.CSY";
+    session_stamp s = {session_path, 0, false, false};
+    EXPECT_EQ(check_busy_flag(&node, 2, &s, 15, outbound, ".BSY"), 0);
+    EXPECT_EQ(fake::output(), "");
+    fake::add(bsy_path, "", session);
+    fake::add(csy_path, "", session);
+    EXPECT_EQ(check_busy_flag(&node, 2, &s, 15, outbound, ".BSY"), 2);
+    EXPECT_EQ(check_busy_flag(&node, 2, &s, 15, outbound, ".CSY"), 2);
+    EXPECT_EQ(fake::output(), "Can't read the time of C:\\LINE\\BUSY.1!\r\n"
+                              "Age of C:\\OUT\\00640001.BSY for 2:100/1.0 unknown!\r\n"
+                              "Age of C:\\OUT\\00640001.CSY for 2:100/1.0 unknown!\r\n");
+    EXPECT_TRUE(fake::exists(bsy_path) && fake::exists(csy_path));
 }
 
 TEST_F(busy_flag, the_dst_switch_decides_across_a_clock_change)
@@ -141,7 +181,7 @@ TEST_F(busy_flag, the_dst_switch_decides_across_a_clock_change)
         fake::reset();
         set_dst_switch(c.dst);
         fake::add(bsy_path, "", c.flag);
-        EXPECT_EQ(check_busy_flag(&node, 2, &c.session, 15, outbound, ".BSY"), c.result)
+        EXPECT_EQ(check_busy_flag(&node, 2, known(c.session), 15, outbound, ".BSY"), c.result)
             << "dst " << c.dst;
     }
 }
@@ -164,7 +204,7 @@ TEST_F(busy_flag, compares_differences_of_more_than_68_years_exactly)
     for (const auto &c : cases) {
         fake::reset();
         fake::add(bsy_path, "", c.flag);
-        EXPECT_EQ(check_busy_flag(&node, 2, &c.session, (tint)2147483647L, outbound, ".BSY"),
+        EXPECT_EQ(check_busy_flag(&node, 2, known(c.session), (tint)2147483647L, outbound, ".BSY"),
                   c.result)
             << std::hex << c.session << " " << c.flag;
     }
@@ -179,7 +219,7 @@ TEST_F(busy_flag, a_path_too_long_for_the_buffer_is_reported_untouched)
         std::string fits(242, 'o');
         fake::reset();
         fake::add(fits + "\\00640001.BSY", "", session);
-        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, fits.c_str(), ".BSY"), 0);
+        EXPECT_EQ(check_busy_flag(&node, 2, known(session), (tint)difftime, fits.c_str(), ".BSY"), 0);
         ASSERT_EQ(fake::st.lookups.size(), 1u);
         EXPECT_EQ(fake::st.lookups[0].size(), 255u);
         EXPECT_EQ(fake::st.deletes.size(), 1u);
@@ -187,7 +227,7 @@ TEST_F(busy_flag, a_path_too_long_for_the_buffer_is_reported_untouched)
         std::string too_long(243, 'o');
         fake::reset();
         fake::add(too_long + "\\00640001.BSY", "", session);
-        EXPECT_EQ(check_busy_flag(&node, 2, &session, (tint)difftime, too_long.c_str(), ".BSY"), 2);
+        EXPECT_EQ(check_busy_flag(&node, 2, known(session), (tint)difftime, too_long.c_str(), ".BSY"), 2);
         EXPECT_TRUE(fake::st.lookups.empty());
         EXPECT_TRUE(fake::st.deletes.empty());
         EXPECT_EQ(fake::output(), crlf("Path of .BSY flag for 2:100/1.0 too long!\n"));
@@ -224,7 +264,7 @@ TEST_F(busy_flag, a_zone_directory_the_system_cannot_name_is_reported_untouched)
             fake::add("C:\\OUT.100\\00010001.BSY", "", session);
             if (c.looked_up)
                 fake::add(c.looked_up, "", session);
-            tint r = check_busy_flag(&a, (tint)c.defzone, &session, (tint)difftime, outbound,
+            tint r = check_busy_flag(&a, (tint)c.defzone, known(session), (tint)difftime, outbound,
                                      ".BSY");
             EXPECT_TRUE(fake::exists("C:\\OUT.100\\00010001.BSY") || c.zone == 256);
             if (c.looked_up) {

@@ -330,15 +330,23 @@ TEST_F(driver, takes_the_session_time_once_and_closes_the_file)
     EXPECT_EQ(ev, (strings{"crit", std::string("open ") + sess, "time", "read", "close"}));
 }
 
-TEST_F(driver, a_session_time_that_cannot_be_taken_keeps_every_flag)
+// A session time that cannot be taken keeps every flag found (unless the
+// age test is off) and is named once in the run, by the path as given.
+TEST_F(driver, a_session_time_that_cannot_be_taken_is_named_once_and_keeps_every_flag)
 {
     for (const char *difftime : {"15", "-1"}) {
         fake::reset();
         fake::add("C:\\OUT\\00640001.BSY", "", session);
-        fake::add(sess, "AKA 2:100/1\n", session).time_fails = true;
+        fake::add("C:\\OUT\\00640002.CSY", "", session);
+        fake::add(sess, "AKA 2:100/1\nAKA 2:100/3\nAKA 2:100/2\n", session).time_fails = true;
         bool off = difftime[0] == '-';
-        EXPECT_EQ(run({sess, "2", "C:\\OUT", difftime}), off ? 0 : 1);
+        EXPECT_EQ(run({sess, "2", "C:\\OUT", difftime}), off ? 0 : 2);
         EXPECT_EQ(fake::exists("C:\\OUT\\00640001.BSY"), !off);
+        EXPECT_EQ(fake::exists("C:\\OUT\\00640002.CSY"), !off);
+        EXPECT_EQ(fake::output(),
+                  banner() + (off ? "" : crlf(std::string("Can't read the time of ") + sess + "!\n"
+                                              "Age of C:\\OUT\\00640001.BSY for 2:100/1.0 unknown!\n"
+                                              "Age of C:\\OUT\\00640002.CSY for 2:100/2.0 unknown!\n")));
     }
 }
 
