@@ -2,6 +2,8 @@
 prints it, the scratch C:\\T-MAIL of a crashed line for each status that a
 sysop can meet, and the log that SWEEP must leave for each."""
 
+import calendar
+import collections
 import os
 import re
 import shutil
@@ -14,61 +16,104 @@ from pathlib import Path
 from release_run import ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness import (BANNER, T0, bad_address, cant_delete, cant_open, kept,  # noqa: E402
-                     output, too_long)
+from harness import (BANNER, T0, USAGE, bad_address, cant_delete, cant_open,  # noqa: E402
+                     kept, output, too_long)
 
 SESSION = "FLAGS/BUSY.1"
 FLAG = "OUTBOUND/006400C8.BSY"      # of 2:100/200
 AKA = (b"AKA 2:100/200\r\n", T0)
+# The first moment whose stamp Windows cannot give as a DOS time.
+PAST_2107 = calendar.timegm((2108, 1, 1, 0, 0, 0))
+# The program's line in the batch files, and what it holds.
+LINE_ARGS = b" 2 C:\\T-MAIL\\OUTBOUND >> UNFLAG.LOG"
+BADAKA = ("banner above: a malformed AKA line in BUSY.1.",
+          "no banner above: %(p)s could not start.")
+BYHAND = ("delete by hand each flag named above.",)
 
-# label: (the systems it is made on, None for all; the files of T-MAIL
+
+def usage():
+    """The usage text, as a message of CRASHES."""
+    return USAGE.decode("ascii").replace("\r\n", "\n").replace("%", "%%")
+
+
+# A crash: the systems it is made on (None for all); the files of T-MAIL
 # {path: (data, stamp), or None for a directory}; the read-only ones;
-# UNFLAG's messages, with %(t)s for T-MAIL as the batch names it; SWEEP's
-# own line or None; the files the run deletes).
+# UNFLAG's messages, with %(t)s for T-MAIL as the batch names it, or None
+# when UNFLAG could not start and printed nothing; SWEEP's own lines, with
+# %(p)s for the program and %(b)s for the batch file; the files the run
+# deletes; the sysop's mistake in the program's line (LINE_ARGS becomes
+# this), or None; the KB that DOS's LOADFIX takes before the run.
+Crash = collections.namedtuple(
+    "Crash", "systems files read_only printed sweep deleted mistake loadfix",
+    defaults=(None, 0))
+
 CRASHES = {
-    "0, a stale flag": (
-        None, {SESSION: AKA, FLAG: (b"", T0)}, [], "", None, [FLAG]),
-    "1, another line's flag": (
+    "0, a stale flag": Crash(
+        None, {SESSION: AKA, FLAG: (b"", T0)}, [], "", (), [FLAG]),
+    "1, another line's flag": Crash(
         None, {SESSION: AKA, FLAG: (b"", T0 + 600)}, [],
-        kept("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), None, []),
-    "2, a read-only flag": (
+        kept("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), (), []),
+    "2, a read-only flag": Crash(
         ("dos", "windows"), {SESSION: AKA, FLAG: (b"", T0)}, [FLAG],
-        cant_delete("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"),
-        "delete the flag above by hand.", []),
-    "2, a zone that DOS cannot name": (
+        cant_delete("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), BYHAND, []),
+    "2, a zone that DOS cannot name": Crash(
         ("dos",), {SESSION: (b"AKA 4096:1/1\r\n", T0)}, [], too_long("4096:1/1.0"),
-        "delete the flag above by hand.", []),
-    "3, a malformed address": (
+        BYHAND, []),
+    "2, a session flag stamped after 2107": Crash(
+        ("windows",), {SESSION: (AKA[0], PAST_2107), FLAG: (b"", T0)}, [],
+        "Can't read the time of %(t)s\\FLAGS\\BUSY.1!\n"
+        "Age of %(t)s\\OUTBOUND\\006400C8.BSY for 2:100/200.0 unknown!\n", BYHAND, []),
+    "3, a malformed address": Crash(
         None, {SESSION: (b"AKA 2:100/200@fidonet\r\n", T0)}, [],
-        bad_address("2:100/200@fidonet"), "a malformed AKA line in BUSY.1.", []),
-    "4, no session flag file": (
-        None, {}, [], "", None, []),
+        bad_address("2:100/200@fidonet"), BADAKA, []),
+    # LOADFIX leaves about 41 KB of the 64 KB that UNFLAG.COM needs.
+    "3, too little memory to start": Crash(
+        ("dos",), {SESSION: AKA, FLAG: (b"", T0)}, [], None, BADAKA, [], loadfix=590),
+    "4, no session flag file": Crash(
+        None, {}, [], "", (), []),
     # A directory is there by IF EXIST (of DOSBox and of cmd) and cannot
     # be opened as a file.
-    "4, a session flag file that cannot be opened": (
+    "4, a session flag file that cannot be opened": Crash(
         None, {SESSION: None}, [], cant_open("%(t)s\\FLAGS\\BUSY.1"),
-        "BUSY.1 is there but unread.", []),
+        ("BUSY.1 is there but unread.",), []),
+    # "Illegal default zone." has no line end: the batch ends its line.
+    "5, a default zone of 0": Crash(
+        None, {SESSION: AKA, FLAG: (b"", T0)}, [], "Illegal default zone.\n",
+        ("fix %(p)s's line in %(b)s.",), [],
+        mistake=LINE_ARGS.replace(b" 2 ", b" 0 ")),
+    "6, the outbound left out": Crash(
+        None, {SESSION: AKA, FLAG: (b"", T0)}, [], usage(),
+        ("fix %(p)s's line in %(b)s.",), [],
+        mistake=LINE_ARGS.replace(b" C:\\T-MAIL\\OUTBOUND", b"")),
 }
 
 
 def crashes(system):
-    """The crashes of CRASHES that can be made on system: label, then the
-    files, the read-only ones, the messages, SWEEP's line, the deleted."""
-    for label, (systems, *case) in CRASHES.items():
-        if systems is None or system in systems:
-            yield label, case
+    """The crashes of CRASHES that can be made on system: label, Crash."""
+    for label, crash in CRASHES.items():
+        if crash.systems is None or system in crash.systems:
+            yield label, crash
 
 
-def unpack(test_class, program):
-    """The release archive made afresh and program unpacked from it into a
-    folder of its own, for the tests of test_class: (that folder, the
+def with_mistake(text, crash):
+    """The batch file text with the crash's mistake in the program's line."""
+    if crash.mistake is None:
+        return text
+    assert text.count(LINE_ARGS) == 1, "the batch file's program line has changed"
+    return text.replace(LINE_ARGS, crash.mistake)
+
+
+def unpack(test_class, *members):
+    """The release archive made afresh and members unpacked from it into a
+    folder of their own, for the tests of test_class: (that folder, the
     manual's text)."""
     tmp = tempfile.TemporaryDirectory(prefix="unflag-release-")
     test_class.addClassCleanup(tmp.cleanup)
     unpacked = Path(tmp.name) / "unpacked"
     archive = make_archive(Path(tmp.name) / "dist")
     with zipfile.ZipFile(archive) as zf:
-        zf.extract(program, unpacked)
+        for member in members:
+            zf.extract(member, unpacked)
     return unpacked, manual_text(archive)
 
 
@@ -117,13 +162,17 @@ def scratch(test):
     return root
 
 
-def log_pattern(printed, branch, dated):
-    """The log of one run of SWEEP 1: its line, UNFLAG's banner and
-    messages, and its own line when the status asks for one.  A dated line
-    begins with a date of this year and a time; the blank that a command
-    processor leaves before >> is allowed."""
+def log_pattern(crash, tmail, program, batch, dated):
+    """The log of one run of SWEEP 1 after crash: its line, UNFLAG's banner
+    and messages (tmail as the batch names T-MAIL), and SWEEP's own lines,
+    each ending in CR LF.  A dated line begins with a date of this year
+    and a time; the blank that a command processor leaves before >> is
+    allowed."""
     stamp = rb"[^\r\n]*\b%d\b[^\r\n]* " % time.gmtime().tm_year if dated else b""
-    pattern = stamp + rb"SWEEP 1 ?\r\n" + re.escape(BANNER + output(printed))
-    if branch:
-        pattern += stamp + re.escape(("SWEEP: " + branch).encode()) + rb" ?\r\n"
+    pattern = stamp + rb"SWEEP 1 ?\r\n"
+    if crash.printed is not None:
+        pattern += re.escape(BANNER + output(crash.printed % {"t": tmail}))
+    for line in crash.sweep:
+        line = "SWEEP: " + line % {"p": program, "b": batch}
+        pattern += stamp + re.escape(line.encode()) + rb" ?\r\n"
     return re.compile(pattern)

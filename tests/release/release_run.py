@@ -13,7 +13,8 @@ from harness import VERSION  # noqa: E402  (as sweep/version.h holds it)
 RELEASE = ROOT / "scripts" / "release"
 BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build").resolve()
 
-MEMBERS = ["FILE_ID.DIZ", "UNFLAG.DOC", "UNFLAG.COM", "UNFLAG2.EXE", "UNFLAGN.EXE"]
+MEMBERS = ["FILE_ID.DIZ", "UNFLAG.DOC", "UNFLAG.COM", "UNFLAG2.EXE", "UNFLAGN.EXE",
+           "SWEEP.BAT", "SWEEP.CMD", "SWEEPNT.CMD"]
 
 
 def archive_name():

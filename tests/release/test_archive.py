@@ -313,7 +313,7 @@ class Texts(unittest.TestCase):
 
     def test_manual_exit_statuses_are_those_of_the_readme(self):
         text = "\n".join(text_lines(self.doc))
-        section = text.split("\n5. Exit statuses\n", 1)[1].split("\n\n", 2)[1]
+        section = text.split("\n6. Exit statuses\n", 1)[1].split("\n\n", 2)[1]
         entries = re.findall(r"^  (\d+) +(.*(?:\n {6}\S.*)*)", section, re.M)
         got = [(s, " ".join(body.split())) for s, body in entries]
         want = [(s, "%s%s. What to do: %s." % (m[:1].upper(), m[1:], todo))
@@ -321,24 +321,32 @@ class Texts(unittest.TestCase):
         self.assertEqual([s for s, _ in want], [str(n) for n in range(7)])
         self.assertEqual(got, want)
 
-    def test_manual_batch_files_test_the_highest_status_first(self):
-        text = "\n".join(text_lines(self.doc))
-        blocks = re.findall(r"(?m)^    @ECHO OFF\n(?:    .*\n)+", text)
-        self.assertEqual(len(blocks), 2)           # SWEEP.BAT and SWEEP.CMD
-        for block in blocks:
-            levels = [int(n) for n in re.findall(r"IF ERRORLEVEL (\d+) GOTO", block)]
-            self.assertGreaterEqual(len(levels), 3, block)
-            self.assertEqual(levels, sorted(levels, reverse=True), block)
-            for label in re.findall(r"GOTO (\w+)", block):
-                self.assertIn("\n    :%s\n" % label, block)
-        # Each runs in its own test, SWEEP.BAT in DOSBox and SWEEP.CMD under
-        # wine; they are the same file but for the program, the name and
-        # the date that Windows' cmd puts before each line it writes.
-        bat, cmd = blocks
-        self.assertEqual(re.sub(r"\bUNFLAG\b(?!\.LOG)", "UNFLAGN", bat).replace("SWEEP.BAT", "SWEEP.CMD")
-                         .replace("ECHO SWEEP", "ECHO %DATE% %TIME% SWEEP"), cmd)
-        for block in blocks:
-            self.assertNotIn("PAUSE", block)
+    def test_batch_files_are_the_manual_s_and_test_the_highest_status_first(self):
+        with open_zip(commit_archive()) as zf:
+            files = {name: zf.read(name) for name in ("SWEEP.BAT", "SWEEP.CMD", "SWEEPNT.CMD")}
+        texts = {name: "\n".join(text_lines(data)) + "\n" for name, data in files.items()}
+        for name, text in texts.items():
+            with self.subTest(name):
+                self.check_plain(files[name], 127)  # COMMAND.COM reads no longer line
+                levels = [int(n) for n in re.findall(r"(?m)^IF ERRORLEVEL (\d+) GOTO", text)]
+                self.assertEqual(levels, [6, 5, 4, 3, 2])
+                for label in re.findall(r"GOTO (\w+)", text):
+                    self.assertIn("\n:%s\n" % label, text)
+                self.assertNotIn("PAUSE", text)
+                self.assertNotIn("@", text[1:])        # no placeholder left
+        # The manual prints SWEEP.BAT and tells how the other two differ.
+        doc = "\n".join(text_lines(self.doc))
+        printed = re.search(r"(?m)^    @ECHO OFF\n(?:    .*\n)+", doc + "\n").group()
+        bat = texts["SWEEP.BAT"]
+        self.assertEqual(printed.replace("\n    ", "\n")[4:], bat)
+        self.assertIn("SWEEP.CMD is the same with UNFLAG2 for UNFLAG and SWEEP.CMD for\n"
+                      "SWEEP.BAT; SWEEPNT.CMD has UNFLAGN and SWEEPNT.CMD, and %DATE% %TIME%\n"
+                      "after each ECHO that writes a SWEEP line.", doc)
+        program = re.compile(r"\bUNFLAG\b(?!\.LOG)")
+        self.assertEqual(program.sub("UNFLAG2", bat).replace("SWEEP.BAT", "SWEEP.CMD"),
+                         texts["SWEEP.CMD"])
+        self.assertEqual(program.sub("UNFLAGN", bat).replace("SWEEP.BAT", "SWEEPNT.CMD")
+                         .replace("ECHO SWEEP", "ECHO %DATE% %TIME% SWEEP"), texts["SWEEPNT.CMD"])
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
         text = "\n".join(text_lines(self.doc))
