@@ -20,9 +20,11 @@
 //  - hidden and system are taken from the extended attribute
 //    user.DOSATTRIB, where wine keeps them as a text such as "0x2";
 //  - dates and times are the last-write time in local time, in FAT's
-//    whole 2-second units, held to FAT's years 1980 to 2107.
-// Sharing modes are accepted and not enforced; extended attributes are not
-// supported.  DosFindFirst gives one entry per call.
+//    whole 2-second units, held to FAT's years 1980 to 2107;
+//  - a file that any handle of DosOpen has open, in this process or
+//    another, is not deleted (open_shared).
+// Sharing modes are accepted and not enforced between opens; extended
+// attributes are not supported.  DosFindFirst gives one entry per call.
 // Variables of the environment make faults for tests:
 //  - OS2LINUX_VANISH_AFTER_FIND: DosFindFirst deletes the file it found, as
 //    another process that wins the race for it would;
@@ -41,6 +43,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -371,6 +374,61 @@ static void fill_status(T *r, const struct stat *st, ULONG attr)
     r->attrFile = attr;
 }
 
+// ---- sharing ----------------------------------------------------------------
+
+// OS/2 deletes no file that is open, whoever holds it and whatever sharing
+// the open allowed, the caller's own handles included.  Every disk file
+// that DosOpen opens carries a shared flock(2) lock, which lives as long as
+// its open file description: its handle, and the copies that a child
+// inherits.  DosDelete unlinks a file only under an exclusive lock of its
+// own, which it cannot take while any such handle is open, in any process.
+// An open that waited on that lock finds the file gone and opens the name
+// again, so that it answers as if it had come after the deletion.
+static int open_shared(const char *p, int flags, mode_t mode)
+{
+    for (;;) {
+        int fd = open(p, flags, mode);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return fd;
+        int rc;
+        do
+            rc = flock(fd, LOCK_SH);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0 || fstat(fd, &st) != 0 || st.st_nlink > 0)
+            return fd;
+        close(fd);
+    }
+}
+
+// Unlinks the file at p, which exists, unless a handle of DosOpen has it
+// open: NO_ERROR, ERROR_SHARING_VIOLATION, or the code of the failure.
+static APIRET unlink_unshared(const char *p)
+{
+    for (;;) {
+        int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fd = open(p, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(fd);
+            return ERROR_SHARING_VIOLATION;
+        }
+        // The name must still be the file locked: another process may
+        // have put a file of its own in its place meanwhile.
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(p, &named) == 0 &&
+            (held.st_dev != named.st_dev || held.st_ino != named.st_ino)) {
+            close(fd);
+            continue;
+        }
+        APIRET rc = unlink(p) == 0 ? NO_ERROR : from_errno(errno, p, ERROR_FILE_NOT_FOUND);
+        close(fd);
+        return rc;
+    }
+}
+
 // ---- files ------------------------------------------------------------------
 
 extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
@@ -416,7 +474,7 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
     }
 
     mode_t mode = ulAttribute & FILE_READONLY ? 0444 : 0666;
-    int fd = open(p, flags, mode);
+    int fd = open_shared(p, flags, mode);
     if (fd < 0)
         return from_errno(errno, p, ERROR_OPEN_FAILED);
     if (action != FILE_EXISTED && cbFile != 0 && ftruncate(fd, (off_t)cbFile) != 0) {
@@ -538,9 +596,7 @@ extern "C" APIRET APIENTRY DosDelete(PCSZ name)
         return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))
         return ERROR_ACCESS_DENIED;
-    if (unlink(p) != 0)
-        return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
-    return NO_ERROR;
+    return unlink_unshared(p);
 }
 
 // ---- searches -----------------------------------------------------------------

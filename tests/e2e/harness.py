@@ -197,27 +197,45 @@ class Case(unittest.TestCase):
         self.addCleanup(self.t.close)
 
     @contextlib.contextmanager
-    def windows_helper(self, program, marker, *args):
-        """Runs a Windows helper of the build (program, e.g. HOLDOPEN.EXE)
-        with args in the tree for the block, which starts once the helper
-        has made the file marker; marker is deleted after it, and the helper
-        must then end with status 0."""
+    def helper(self, command, marker, env=None):
+        """Runs a helper program (command: its path and arguments) in the
+        tree for the block, which starts once the helper has made the file
+        marker; marker is deleted after it, and the helper must then end
+        with status 0."""
         made = self.t.path(marker)
         helper = subprocess.Popen(
-            [str(RUN), "windows", *args], cwd=self.t.root,
-            env=dict(os.environ, UNFLAG_WINDOWS_PROGRAM=program),
+            command, cwd=self.t.root, env=dict(os.environ, **(env or {})),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             for _ in range(1200):
                 if made.exists() or helper.poll() is not None:
                     break
                 time.sleep(0.05)
-            self.assertTrue(made.exists(), program + " did not make " + marker)
+            self.assertTrue(made.exists(), "%s did not make %s" % (command, marker))
             yield
         finally:
             if made.exists():
                 made.unlink()
             self.assertEqual(helper.wait(timeout=120), 0)
+
+    def windows_helper(self, program, marker, *args):
+        """The helper for the block is a Windows program of the build
+        (e.g. HOLDOPEN.EXE), run under wine with args."""
+        return self.helper([str(RUN), "windows", *args], marker,
+                           {"UNFLAG_WINDOWS_PROGRAM": program})
+
+    def held_open(self, path):
+        """For the block another process holds the file open that path
+        names as the program would name it, letting others read and write
+        it, through the system's own calls: HOLDOPEN.EXE under wine (for
+        writing) or os2_hold_open on the DOSCALLS on POSIX (for reading,
+        all that the bench opens a file for).  The marker file HELD is in
+        the tree meanwhile."""
+        if SYSTEM == "windows":
+            return self.windows_helper("HOLDOPEN.EXE", "HELD", path, "HELD")
+        if SYSTEM == "os2":
+            return self.helper([str(BUILD / "os2_hold_open"), path, "HELD"], "HELD")
+        raise unittest.SkipTest("no holder on " + SYSTEM)
 
     def expect(self, args, status, text, tz="UTC", extra_env=None):
         """Runs and checks the exact output after the banner and the status."""

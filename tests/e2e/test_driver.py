@@ -108,9 +108,9 @@ class SharedSessionFlag(Case):
         self.t.path("LINE1/BUSY.1").chmod(0o444)
         self.sweep()
 
-    @only("windows")
-    def test_session_flag_held_open_for_writing(self):
-        with self.windows_helper("HOLDOPEN.EXE", "HELD", SESSION, "HELD"):
+    @only("os2", "windows")
+    def test_session_flag_held_open_by_its_line(self):
+        with self.held_open(SESSION):
             status, out = self.t.run(SESSION, "2", "OUTBOUND")
         self.assertEqual((status, out), (0, BANNER))
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])

@@ -181,6 +181,32 @@ class Refusals(Case):
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C8.BSY", "OUTBOUND/006400C9.BSY"])
 
+    @only("os2", "windows")
+    def test_flag_held_open_by_another_process_cannot_be_deleted(self):
+        # The system deletes no file that is open, even when its holder
+        # lets others read and write it.  Once the holder lets go, it goes.
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        self.t.file(NODE + ".BSY")
+        self.t.file(NODE + ".CSY")
+        with self.held_open("OUTBOUND\\006400C8.BSY"):
+            self.expect([SESSION, "2", "OUTBOUND"], 2,
+                        cant_delete("OUTBOUND\\006400C8.BSY", "2:100/200.0"))
+            self.assertEqual(self.t.files(), ["HELD", "LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
+                                              NODE + ".BSY"])
+        self.expect([SESSION, "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"])
+
+    @only("os2", "windows")
+    def test_session_flag_that_is_a_flag_stays(self):
+        # The program's own handle on the session flag file keeps the
+        # system from deleting it, also where it is the flag of an address
+        # that it lists: the session flag file is only read.
+        self.t.file(NODE + ".BSY", "AKA 2:100/200\n")
+        self.t.file(NODE + ".CSY")
+        self.expect(["OUTBOUND\\006400C8.BSY", "2", "OUTBOUND"], 2,
+                    cant_delete("OUTBOUND\\006400C8.BSY", "2:100/200.0"))
+        self.assertEqual(self.t.files(), ["OUTBOUND/", NODE + ".BSY"])
+
     def test_hidden_and_system_flags_are_not_found(self):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
         for ext, attr in ((".BSY", b"0x2"), (".CSY", b"0x4")):

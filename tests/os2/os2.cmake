@@ -62,3 +62,14 @@ foreach(test structure:lx_structure_test.Structure,lx_structure_test.Refusals
     ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
+
+# The holder of the end-to-end tests: keeps a file open through the same
+# DOSCALLS on POSIX, as another process would on OS/2.
+add_executable(os2_hold_open ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp
+  $<TARGET_OBJECTS:os2linux_doscalls>)
+target_include_directories(os2_hold_open PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(os2_hold_open PRIVATE -Wall -Wextra)
+set_target_properties(os2_hold_open PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(UNFLAG_SANITIZE)
+  target_link_options(os2_hold_open PRIVATE ${UNFLAG_SANITIZE_FLAGS})
+endif()

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -313,6 +315,110 @@ TEST_F(os2_services, delete_removes_exactly_the_named_file)
         EXPECT_EQ(exists(c.left), c.stays);
     }
     EXPECT_NE(remove_file("out\\RO.BSY"), 0);
+}
+
+// OS/2 deletes no file that a handle has open, whatever sharing the open
+// allowed (UNFLAG2 and the holder let others read and write): a handle of
+// another process, one that a child inherited, or the caller's own.  Once
+// the last handle is closed the file goes.
+TEST_F(os2_services, an_open_file_is_not_deleted)
+{
+    // A child that holds a handle until it reads a byte from go: its own
+    // handle on path, or with path null the one it inherited.
+    struct holder {
+        pid_t pid;
+        int go;
+    };
+    auto hold = [](const char *path) {
+        int ready[2], go[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(go), 0);
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            uintptr_t h;
+            char c = !path || sys_open_read(path, &h) == 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1)
+                _exit(1);
+            _exit(0);           // its handles close with it
+        }
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        close(ready[0]), close(ready[1]), close(go[0]);
+        return holder{pid, go[1]};
+    };
+    auto let_go = [](holder h) {
+        EXPECT_EQ(write(h.go, "x", 1), 1);
+        close(h.go);
+        int status = 0;
+        EXPECT_EQ(waitpid(h.pid, &status, 0), h.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+
+    file("out/OTHER.BSY");
+    holder other = hold("out\\OTHER.BSY");
+    EXPECT_EQ(remove_file("out\\OTHER.BSY"), (int)ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(remove_file("OUT\\other.bsy"), (int)ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(exists("out/OTHER.BSY"));
+    let_go(other);
+    EXPECT_EQ(remove_file("out\\OTHER.BSY"), 0);
+    EXPECT_FALSE(exists("out/OTHER.BSY"));
+
+    file("out/CHILD.BSY");
+    uintptr_t h;
+    ASSERT_EQ(sys_open_read("out\\CHILD.BSY", &h), 0);
+    holder child = hold(nullptr);
+    EXPECT_EQ(sys_close(h), 0);
+    EXPECT_EQ(remove_file("out\\CHILD.BSY"), (int)ERROR_SHARING_VIOLATION);
+    let_go(child);
+    EXPECT_EQ(remove_file("out\\CHILD.BSY"), 0);
+
+    file("out/OWN.BSY");
+    text_file f;
+    ASSERT_EQ(open_text_file(&f, "out\\OWN.BSY"), 0);
+    EXPECT_EQ(remove_file("out\\OWN.BSY"), (int)ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(exists("out/OWN.BSY"));
+    ASSERT_EQ(close_text_file(&f), 0);
+    EXPECT_EQ(remove_file("out\\OWN.BSY"), 0);
+    EXPECT_FALSE(exists("out/OWN.BSY"));
+}
+
+// Whether /proc/locks lists a lock that process pid waits for.
+bool waits_for_a_lock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line, word = " " + std::to_string(pid) + " ";
+    while (std::getline(locks, line))
+        if (line.find("->") != std::string::npos && line.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// An open that comes while a deletion holds the file answers as one that
+// came after it: there is no such file.
+TEST_F(os2_services, an_open_amid_a_deletion_finds_no_file)
+{
+    file("RACE.BSY");
+    int fd = open("RACE.BSY", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);   // as DosDelete holds it
+    fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fd);
+        uintptr_t h;
+        _exit(sys_open_read("RACE.BSY", &h) == (int)ERROR_OPEN_FAILED ? 0 : 1);
+    }
+    for (int i = 0; i < 1000 && !waits_for_a_lock(pid); i++)
+        usleep(10000);
+    EXPECT_TRUE(waits_for_a_lock(pid)) << "the open did not wait for the deletion";
+    EXPECT_EQ(unlink("RACE.BSY"), 0);
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open found the file";
 }
 
 // As on FAT and HPFS, a name is found in any case of its letters, by every
