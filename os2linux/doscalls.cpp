@@ -2,7 +2,8 @@
 // serves both starts of the OS/2 program on Linux: the host build unflag2,
 // linked with it, and the LX loader, which binds UNFLAG2.EXE's imports to it.
 //  - paths take "\" as the separator ("/" is taken too), and are at most
-//    CCHMAXPATH - 1 characters, each component at most 255;
+//    CCHMAXPATH - 1 characters, each component at most 255, both as given
+//    and as the full path that OS/2 makes of them (full_path_fits);
 //  - drive C: is the Linux root, or the directory that OS2LINUX_DRIVE_C
 //    names; another drive X: exists only where OS2LINUX_DRIVE_X names its
 //    directory, and is otherwise answered as a missing drive.  C: is the
@@ -162,6 +163,58 @@ static const char *device_of(PCSZ path)
     return same_name(name, "NUL", 3) ? "/dev/null" : nullptr;
 }
 
+// Appends the components of the path text s to the n characters of full,
+// each behind a backslash, as OS/2 resolves them: empty ones and "." are
+// dropped, ".." drops the component before it (none at the root).  Gives
+// the new length; full must have room for n + strlen(s) + 1 characters.
+static size_t append_components(char *full, size_t n, const char *s)
+{
+    while (*s) {
+        while (is_sep(*s))
+            s++;
+        size_t len = 0;
+        while (s[len] && !is_sep(s[len]))
+            len++;
+        if (len == 2 && s[0] == '.' && s[1] == '.') {
+            while (n > 0 && full[--n] != '\\')
+                ;
+        } else if (len > 0 && !(len == 1 && s[0] == '.')) {
+            full[n++] = '\\';
+            memcpy(full + n, s, len);
+            n += len;
+        }
+        s += len;
+    }
+    return n;
+}
+
+// OS/2 measures a name by the full path it makes of it: the drive, the
+// current directory for a relative name, and the name's components, "."
+// and ".." resolved.  Whether that path and its terminating zero fit
+// CCHMAXPATH.  rest is the name behind its drive (drive 0 for none; it is
+// at most CCHMAXPATH - 1 characters).  C:'s current directory is the
+// process's own, measured below C:'s directory when it lies there; one
+// longer than OS/2 could hold leaves no relative name that fits.
+static bool full_path_fits(char drive, const char *rest)
+{
+    char full[2 * CCHMAXPATH + 2];
+    size_t n = 0;
+    if (!is_sep(*rest) && (!drive || drive == 'C')) {
+        char cwd[host_max];
+        if (!getcwd(cwd, sizeof cwd))
+            return false;
+        size_t r = root_length(drive_root('C'));
+        const char *dir = cwd;
+        if (strncmp(cwd, drive_root('C'), r) == 0 && (cwd[r] == '/' || !cwd[r]))
+            dir += r;
+        if (strlen(dir) >= CCHMAXPATH)
+            return false;
+        n = append_components(full, 0, dir);
+    }
+    n = append_components(full, n, rest);
+    return 2 + (n ? n : 1) + 1 <= CCHMAXPATH;     // "C:", "\" at least, the zero
+}
+
 // The POSIX form of an OS/2 path in out (host_max bytes): NO_ERROR, or the
 // code that OS/2 gives for such a name.  wild_last lets the last component
 // hold wildcards.
@@ -179,6 +232,8 @@ static APIRET host_path(PCSZ path, char *out, bool wild_last)
     const char *root = drive_root(drive ? drive : 'C');
     if (!root)
         return ERROR_INVALID_DRIVE;
+    if (!full_path_fits(drive, rest))
+        return ERROR_FILENAME_EXCED_RANGE;
     size_t at = 0;
     if (is_sep(*rest) || (drive && drive != 'C')) {
         at = root_length(root);

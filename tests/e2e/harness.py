@@ -167,10 +167,11 @@ class Tree:
             out.append(rel + "/" if p.is_dir() else rel)
         return out
 
-    def run(self, *args, tz="UTC", extra_env=None, system_env=None):
-        """Runs the program; gives (status, stdout bytes).  system_env holds
-        variables of the program's own environment: on DOS they are set
-        at the DOS prompt, elsewhere they are the process's."""
+    def run(self, *args, tz="UTC", extra_env=None, system_env=None, cwd=""):
+        """Runs the program in the folder cwd of the tree; gives (status,
+        stdout bytes).  system_env holds variables of the program's own
+        environment: on DOS they are set at the DOS prompt, elsewhere they
+        are the process's."""
         env = dict(os.environ, **(extra_env or {}))
         if tz is None:
             env.pop("TZ", None)
@@ -180,7 +181,7 @@ class Tree:
             env["UNFLAG_DOS_SET"] = " ".join("%s=%s" % kv for kv in system_env.items())
         elif system_env:
             env.update(system_env)
-        p = subprocess.run([str(RUN), TARGET, *args], cwd=self.root, env=env,
+        p = subprocess.run([str(RUN), TARGET, *args], cwd=self.root / cwd, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=300)
         if p.returncode == 125:
@@ -237,9 +238,9 @@ class Case(unittest.TestCase):
             return self.helper([str(BUILD / "os2_hold_open"), path, "HELD"], "HELD")
         raise unittest.SkipTest("no holder on " + SYSTEM)
 
-    def expect(self, args, status, text, tz="UTC", extra_env=None):
+    def expect(self, args, status, text, tz="UTC", extra_env=None, cwd=""):
         """Runs and checks the exact output after the banner and the status."""
-        got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env)
+        got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env, cwd=cwd)
         body = output(text) if isinstance(text, str) else text
         self.assertEqual(out, BANNER + body)
         self.assertEqual(got_status, status)

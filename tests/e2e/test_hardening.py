@@ -3,10 +3,16 @@ but the exact stale flags."""
 
 import random
 
-from harness import T0, TARGET, Case, cant_delete, cant_open, only, too_long
+from harness import BUILD, T0, TARGET, Case, cant_delete, cant_open, only, too_long
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200
+
+
+def tree_is_drive_c(tree):
+    """The environment of an OS/2 program that makes the tree drive C:,
+    and the build drive Z:, where the program still finds its own name."""
+    return {"OS2LINUX_DRIVE_C": str(tree.root.resolve()), "OS2LINUX_DRIVE_Z": str(BUILD.resolve())}
 
 
 class BadInput(Case):
@@ -96,7 +102,10 @@ class Overflow(Case):
         out = self.outbound(242)     # + \006400C8.BSY = 255
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
         self.t.file(out + "/006400C8.BSY")
-        self.expect([SESSION, "2", out.replace("/", "\\")], 0, "")
+        # OS/2 also holds the full path to 259 characters: with the tree as
+        # drive C:, C:\ and the 255 fit.
+        self.expect([SESSION, "2", out.replace("/", "\\")], 0, "",
+                    extra_env=tree_is_drive_c(self.t))
         self.assertNotIn(out + "/006400C8.BSY", self.t.files())
 
     @only("os2", "windows")
@@ -111,6 +120,39 @@ class Overflow(Case):
         self.expect([SESSION, "2", out.replace("/", "\\")], 2,
                     too_long("2:100/200.0") + too_long("2:100/201.0"))
         self.assertEqual(self.t.files(), before)
+
+
+@only("os2")
+class FullPath(Case):
+    """OS/2 holds the full path to 259 characters: "C:", the current
+    directory for a relative path, and the path, "." and ".." resolved.
+    Drive C: is the tree here, and the program runs in a folder D of it,
+    so that C:\\D\\OUTBOUND\\006400C8.BSY has 4 + len(D) + 21 characters.
+    A flag that OS/2 cannot name is not found (the system refuses the
+    search), and a session flag file that it cannot name is not opened."""
+
+    @staticmethod
+    def folder(length):
+        """A folder of the tree whose path has length characters."""
+        first = length // 2
+        return "D" * first + "/" + "E" * (length - first - 1)
+
+    def test_relative_paths_are_measured_from_the_current_folder(self):
+        for length, below, session, outbound, status, text, left in (
+                (234, "", SESSION, "OUTBOUND", 0, "", False),             # 259
+                (235, "", SESSION, "OUTBOUND", 0, "", True),              # 260
+                (234, "/" + "S" * 20, "..\\" + SESSION, "..\\OUTBOUND", 0, "", False),
+                (244, "", SESSION, "OUTBOUND", 4, cant_open(SESSION), True)):
+            with self.subTest(length=length, below=below):
+                base = self.folder(length)
+                self.t.file(base + "/LINE1/BUSY.1", "AKA 2:100/200\n")
+                self.t.file(base + "/" + NODE + ".BSY")
+                self.t.file(base + "/" + NODE + ".CSY")
+                self.t.dir(base + below)
+                self.expect([session, "2", outbound], status, text, cwd=base + below,
+                            extra_env=tree_is_drive_c(self.t))
+                for ext in (".BSY", ".CSY"):
+                    self.assertEqual(self.t.path(base + "/" + NODE + ext).exists(), left)
 
 
 class Races(Case):

@@ -421,6 +421,74 @@ TEST_F(os2_services, an_open_amid_a_deletion_finds_no_file)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open found the file";
 }
 
+// OS/2 measures a name by its full path: drive, current directory (for a
+// relative name) and name, "." and ".." resolved, at most 259 characters.
+// Drive C: is the scratch folder here, the current directory a folder of
+// 200 characters in it, so that a relative name fits in 55 characters.
+TEST_F(os2_services, names_are_measured_by_their_full_path)
+{
+    const std::string dir = std::string(100, 'A') + "/" + std::string(99, 'B');
+    const std::string fits = "F\\" + std::string(53, 'N'), over = fits + "O";
+    file(dir + "/F/" + std::string(53, 'N'));
+    file(dir + "/F/" + std::string(53, 'N') + "O");
+    std::string abs = "\\" + dir;
+    for (char &c : abs)
+        if (c == '/')
+            c = '\\';
+    setenv("OS2LINUX_DRIVE_C", root.c_str(), 1);
+    setenv("OS2LINUX_DRIVE_D", (root + "/" + dir).c_str(), 1);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    struct length_case {
+        std::string path;
+        bool fits;
+    } cases[] = {
+        {fits, true},
+        {over, false},
+        {"C:" + fits, true},            // the current directory of C:
+        {"C:" + over, false},
+        {abs + "\\" + fits, true},      // from the root
+        {abs + "\\" + over, false},
+        {"c:" + abs + "\\" + over, false},
+        {"F\\..\\" + fits, true},       // resolved before it is measured
+        {".\\" + over, false},
+        {"F\\\\" + over.substr(2), false},
+        {"..\\" + std::string(99, 'B') + "\\" + fits, true},
+        {"..\\" + std::string(99, 'B') + "\\" + over, false},
+        {"D:" + over, true},            // D:'s current directory is its root
+        {"D:\\" + over, true},
+    };
+    for (const length_case &c : cases) {
+        SCOPED_TRACE(c.path);
+        uintptr_t h = 99;
+        int rc = sys_open_read(c.path.c_str(), &h);
+        EXPECT_EQ(rc, c.fits ? 0 : (int)ERROR_FILENAME_EXCED_RANGE);
+        if (rc == 0) {
+            EXPECT_EQ(sys_close(h), 0);
+        }
+        FILEFINDBUF3 buf;
+        HDIR dir_handle = HDIR_CREATE;
+        ULONG count = 1;
+        rc = (int)DosFindFirst(c.path.c_str(), &dir_handle, FILE_NORMAL, &buf, sizeof buf,
+                               &count, FIL_STANDARD);
+        EXPECT_EQ(rc, c.fits ? 0 : (int)ERROR_FILENAME_EXCED_RANGE);
+        if (rc == 0) {
+            EXPECT_EQ(DosFindClose(dir_handle), 0u);
+        } else {
+            EXPECT_EQ(remove_file(c.path.c_str()), (int)ERROR_FILENAME_EXCED_RANGE);
+        }
+    }
+    // A search pattern is measured as it stands.
+    packed_time t;
+    EXPECT_EQ(find_plain_file((fits.substr(0, 54) + "?").c_str(), &t), found);
+    EXPECT_EQ(find_plain_file((over.substr(0, 55) + "?").c_str(), &t), not_found);
+    EXPECT_TRUE(exists("F/" + std::string(53, 'N') + "O"));
+    EXPECT_EQ(remove_file(fits.c_str()), 0);
+    EXPECT_FALSE(exists("F/" + std::string(53, 'N')));
+    EXPECT_EQ(chdir(root.c_str()), 0);
+    unsetenv("OS2LINUX_DRIVE_C");
+    unsetenv("OS2LINUX_DRIVE_D");
+}
+
 // As on FAT and HPFS, a name is found in any case of its letters, by every
 // call: the open, the lookup and the deletion.
 TEST_F(os2_services, names_are_found_in_any_case)
