@@ -21,7 +21,8 @@
 //  - hidden and system are taken from the extended attribute
 //    user.DOSATTRIB, where wine keeps them as a text such as "0x2";
 //  - dates and times are the last-write time in local time, in FAT's
-//    whole 2-second units, held to FAT's years 1980 to 2107;
+//    whole 2-second units; a time that FAT's years 1980 to 2107 cannot
+//    hold is given as date 0 and time 0 (fat_stamp);
 //  - a file that any handle of DosOpen has open, in this process or
 //    another, is not deleted (open_shared).
 // Sharing modes are accepted and not enforced between opens; extended
@@ -399,15 +400,18 @@ static ULONG attributes(const struct stat *st, const char *path, int fd)
     return a | dos_attrib(text, n);
 }
 
+// A time as FAT stores it.  FAT cannot hold a year before 1980 or after
+// 2107, so no OS/2 disk has such a stamp to give; a time outside is given
+// as date 0 and time 0, the answer of OS/2 for a stamp that the file
+// system does not keep (as FAT keeps no creation time; assumed, see
+// os2linux/README).  A clamped year would make two such files look alike.
 static void fat_stamp(time_t t, FDATE *d, FTIME *w)
 {
     struct tm tm;
-    if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
-        tm.tm_year = 80, tm.tm_mon = 0, tm.tm_mday = 1;
-        tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-    } else if (tm.tm_year > 207) {
-        tm.tm_year = 207, tm.tm_mon = 11, tm.tm_mday = 31;
-        tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 59;
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80 || tm.tm_year > 207) {
+        *d = FDATE();
+        *w = FTIME();
+        return;
     }
     d->year = (USHORT)(tm.tm_year - 80);
     d->month = (USHORT)(tm.tm_mon + 1);

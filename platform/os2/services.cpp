@@ -12,6 +12,14 @@ static packed_time pack(FDATE d, FTIME t)
     return date << 16 | time;
 }
 
+// A last-write date of 0 (no day, no month) is no date: OS/2 gives it for
+// a stamp that the file system keeps none of, or one that FAT's years 1980
+// to 2107 cannot hold.  Such a file has no time to judge it by.
+static bool has_date(FDATE d)
+{
+    return d.day != 0 || d.month != 0 || d.year != 0;
+}
+
 int sys_open_read(const char *path, uintptr_t *h)
 {
     HFILE f;
@@ -53,6 +61,8 @@ int sys_file_time(uintptr_t h, packed_time *t)
     APIRET rc = DosQueryFileInfo((HFILE)h, FIL_STANDARD, &fs, sizeof fs);
     if (rc != NO_ERROR)
         return (int)rc;
+    if (!has_date(fs.fdateLastWrite))
+        return 1;
     *t = pack(fs.fdateLastWrite, fs.ftimeLastWrite);
     return 0;
 }
@@ -72,6 +82,8 @@ int find_plain_file(const char *path, packed_time *t)
     DosFindClose(dir);
     if (count < 1)
         return not_found;
+    if (!has_date(buf.fdateLastWrite))
+        return found_untimed;
     *t = pack(buf.fdateLastWrite, buf.ftimeLastWrite);
     return found;
 }

@@ -354,7 +354,8 @@ class WindowsDaylightSaving(Case):
 
 class UnknownTimes(Case):
     """Windows cannot express a stamp before 1980 or after 2107 as a DOS
-    time: such a stamp is named, the flags it leaves unjudged stay, and
+    time, nor can OS/2's FAT hold it (the bench gives it with no date):
+    such a stamp is named, the flags it leaves unjudged stay, and
     the status is 2, not the 1 of another line's flag.  A negative
     difftime looks at no stamp and still removes.  TZ=UTC makes the
     stamps the program sees the files' own."""
@@ -372,7 +373,7 @@ class UnknownTimes(Case):
     def flags_left(self):
         return [f for f in self.t.files() if f.startswith("OUTBOUND/0064")]
 
-    @only("windows")
+    @only("os2", "windows")
     def test_flag_stamps_at_the_edges_of_the_range(self):
         # A flag stamped outside the range is named, for that flag only;
         # the other flag, stamped like the session flag, goes.
@@ -394,7 +395,7 @@ class UnknownTimes(Case):
                     self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
                     self.assertEqual(self.flags_left(), [])
 
-    @only("windows")
+    @only("os2", "windows")
     def test_session_flag_stamps_at_the_edges_of_the_range(self):
         # Named once for the two flags of two addresses; the flags stay.
         for session_time, converts in ((self.OLD, False), (self.LAST, True), (self.PAST, False)):
@@ -412,6 +413,22 @@ class UnknownTimes(Case):
                 self.assertEqual(self.flags_left(), [NODE + ".BSY", "OUTBOUND/006400C9.CSY"])
                 self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
                 self.assertEqual(self.flags_left(), [])
+
+    @only("os2", "windows")
+    def test_session_flag_and_flags_all_outside_the_range(self):
+        # Two stamps that cannot be read never compare alike, not even
+        # when they are the same.
+        for session, flag in (((1979, 6, 1, 12, 0, 0), (1975, 6, 1, 12, 0, 0)),
+                              ((1975, 6, 1, 12, 0, 0), (1975, 6, 1, 12, 0, 0)),
+                              ((2110, 6, 1, 12, 0, 0), (2120, 6, 1, 12, 0, 0))):
+            with self.subTest(session=session[0], flag=flag[0]):
+                self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n", when=calendar.timegm(session))
+                for ext in (".BSY", ".CSY"):
+                    self.t.file(NODE + ext, when=calendar.timegm(flag))
+                self.expect([SESSION, "2", "OUTBOUND"], 2,
+                            self.no_time(SESSION) + self.age_unknown(".BSY") +
+                            self.age_unknown(".CSY"))
+                self.assertEqual(self.flags_left(), [NODE + ".BSY", NODE + ".CSY"])
 
     @only("windows")
     def test_session_flag_with_no_time_at_all(self):

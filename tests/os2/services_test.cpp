@@ -182,7 +182,7 @@ TEST_F(os2_services, time_stamps_are_local_fat_times)
     struct stamp_case {
         const char *tz;
         time_t when;
-        packed_time want;
+        packed_time want;       // 0: the file has no time
     } cases[] = {
         {"UTC0", utc(2026, 3, 10, 12, 0, 6), pack(2026, 3, 10, 12, 0, 6)},
         {"UTC0", utc(2026, 3, 10, 12, 0, 7), pack(2026, 3, 10, 12, 0, 6)},  // 2-second units
@@ -192,9 +192,12 @@ TEST_F(os2_services, time_stamps_are_local_fat_times)
         {"EST5EDT", utc(2026, 1, 1, 3, 0, 0), pack(2025, 12, 31, 22, 0, 0)},
         {"UTC0", utc(1980, 1, 1, 0, 0, 0), pack(1980, 1, 1, 0, 0, 0)},
         {"UTC0", utc(2107, 12, 31, 23, 59, 58), pack(2107, 12, 31, 23, 59, 58)},
-        // FAT holds no other years.
-        {"UTC0", utc(1979, 12, 31, 23, 59, 58), pack(1980, 1, 1, 0, 0, 0)},
-        {"UTC0", utc(2108, 1, 1, 0, 0, 0), pack(2107, 12, 31, 23, 59, 58)},
+        {"EST5EDT", utc(1980, 1, 1, 3, 0, 0), 0},      // 1979 in local time
+        // FAT holds no other years: the file has no time (0).
+        {"UTC0", utc(1979, 12, 31, 23, 59, 58), 0},
+        {"UTC0", utc(1975, 6, 1, 12, 0, 0), 0},
+        {"UTC0", utc(2108, 1, 1, 0, 0, 0), 0},
+        {"UTC0", utc(2120, 6, 1, 12, 0, 0), 0},
     };
     for (const stamp_case &c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + std::to_string((long long)c.when));
@@ -203,12 +206,18 @@ TEST_F(os2_services, time_stamps_are_local_fat_times)
         text_file f;
         ASSERT_EQ(open_text_file(&f, "stamp.txt"), 0);
         packed_time t = 1;
-        EXPECT_EQ(open_file_time(&f, &t), 0);
-        EXPECT_EQ(t, c.want);
+        EXPECT_EQ(open_file_time(&f, &t) == 0, c.want != 0);
+        EXPECT_EQ(t, c.want ? c.want : 1);
+        // As OS/2 gives a stamp that the file system keeps none of.
+        FILESTATUS3 fs;
+        ASSERT_EQ(DosQueryFileInfo((HFILE)f.handle, FIL_STANDARD, &fs, sizeof fs), 0u);
+        USHORT words[2];
+        memcpy(words, &fs.fdateLastWrite, sizeof words);
+        EXPECT_EQ(words[0] == 0 && words[1] == 0, c.want == 0);
         close_text_file(&f);
         t = 1;
-        EXPECT_EQ(find_plain_file("stamp.txt", &t), found);
-        EXPECT_EQ(t, c.want);
+        EXPECT_EQ(find_plain_file("stamp.txt", &t), c.want ? found : found_untimed);
+        EXPECT_EQ(t, c.want ? c.want : 1);
     }
 }
 
