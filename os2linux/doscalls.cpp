@@ -490,59 +490,42 @@ static APIRET unlink_unshared(const char *p)
 
 // ---- files ------------------------------------------------------------------
 
+// The program opens a file only to read it, and only if it exists: DosOpen
+// serves that, and refuses any other action or access as a mode it does
+// not take.
 extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
-                                   ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+                                   ULONG, ULONG, ULONG fsOpenFlags,
                                    ULONG fsOpenMode, PEAOP2 peaop2)
 {
-    ULONG if_exists = fsOpenFlags & 0x0F, if_new = fsOpenFlags & 0xF0;
     ULONG access = fsOpenMode & 0x07, share = fsOpenMode & 0x70;
-    if (peaop2 || fsOpenFlags & ~0xFFu || if_exists > OPEN_ACTION_REPLACE_IF_EXISTS ||
-        if_new > OPEN_ACTION_CREATE_IF_NEW || access > OPEN_ACCESS_READWRITE ||
+    if (peaop2 || fsOpenFlags != (OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW) ||
+        access != OPEN_ACCESS_READONLY ||
         share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE)
         return ERROR_INVALID_PARAMETER;
-    int flags = access == OPEN_ACCESS_READONLY ? O_RDONLY
-              : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
+    int flags = O_RDONLY;
     if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
         flags |= O_CLOEXEC;
-    ULONG action;
     char p[host_max];
     struct stat st;
     if (const char *dev = device_of(name)) {
         strcpy(p, dev);         // a device exists wherever it is named
-        action = FILE_EXISTED;
     } else if (APIRET rc = host_path(name, p, false)) {
         return rc;
     } else if (stat(p, &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return ERROR_ACCESS_DENIED;
-        if (if_exists == OPEN_ACTION_FAIL_IF_EXISTS)
-            return ERROR_OPEN_FAILED;
-        bool replace = if_exists == OPEN_ACTION_REPLACE_IF_EXISTS;
-        if ((access != OPEN_ACCESS_READONLY || replace) && !(st.st_mode & S_IWUSR))
-            return ERROR_ACCESS_DENIED;
-        if (replace)
-            flags |= O_TRUNC;
-        action = replace ? FILE_TRUNCATED : FILE_EXISTED;
     } else if (errno == ENOENT && parent_exists(p)) {
-        if (if_new == OPEN_ACTION_FAIL_IF_NEW)
-            return ERROR_OPEN_FAILED;
-        flags |= O_CREAT | O_EXCL;
-        action = FILE_CREATED;
+        return ERROR_OPEN_FAILED;
     } else {
         return from_errno(errno, p, ERROR_OPEN_FAILED);
     }
 
-    mode_t mode = ulAttribute & FILE_READONLY ? 0444 : 0666;
-    int fd = open_shared(p, flags, mode);
+    int fd = open_shared(p, flags, 0);
     if (fd < 0)
         return from_errno(errno, p, ERROR_OPEN_FAILED);
-    if (action != FILE_EXISTED && cbFile != 0 && ftruncate(fd, (off_t)cbFile) != 0) {
-        close(fd);
-        return ERROR_GEN_FAILURE;
-    }
     *pHf = (HFILE)fd;
     if (pulAction)
-        *pulAction = action;
+        *pulAction = FILE_EXISTED;
     return NO_ERROR;
 }
 

@@ -21,7 +21,6 @@ typedef char CHAR;
 typedef ULONG APIRET;
 typedef ULONG *PULONG;
 typedef void *PVOID;
-typedef char *PSZ;
 typedef const char *PCSZ;
 typedef char *PCHAR;
 typedef ULONG LHANDLE;
@@ -85,80 +84,36 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FAT date and time words
 static_assert(sizeof(FILESTATUS3) == 24, "FILESTATUS3 as OS/2 lays it out");
 static_assert(sizeof(FILEFINDBUF3) == 286, "FILEFINDBUF3 as OS/2 lays it out");
 
-enum : ULONG {
-    // Information levels.
-    FIL_STANDARD = 1,
+// Constants, not enums, so that they go with the ones that the DOSCALLS on
+// POSIX add (os2linux/os2linux.h) in one expression.
 
-    // File attributes.
-    FILE_NORMAL = 0x00,
-    FILE_READONLY = 0x01,
-    FILE_HIDDEN = 0x02,
-    FILE_SYSTEM = 0x04,
-    FILE_DIRECTORY = 0x10,
-    FILE_ARCHIVED = 0x20,
+// Information levels.
+constexpr ULONG FIL_STANDARD = 1;
 
-    // DosOpen open flags: what to do when the file exists (low nibble)
-    // and when it does not (high nibble).
-    OPEN_ACTION_FAIL_IF_EXISTS = 0x00,
-    OPEN_ACTION_OPEN_IF_EXISTS = 0x01,
-    OPEN_ACTION_REPLACE_IF_EXISTS = 0x02,
-    OPEN_ACTION_FAIL_IF_NEW = 0x00,
-    OPEN_ACTION_CREATE_IF_NEW = 0x10,
+// File attributes.
+constexpr ULONG FILE_NORMAL = 0x00;
 
-    // DosOpen open mode.
-    OPEN_ACCESS_READONLY = 0x0000,
-    OPEN_ACCESS_WRITEONLY = 0x0001,
-    OPEN_ACCESS_READWRITE = 0x0002,
-    OPEN_SHARE_DENYREADWRITE = 0x0010,
-    OPEN_SHARE_DENYWRITE = 0x0020,
-    OPEN_SHARE_DENYREAD = 0x0030,
-    OPEN_SHARE_DENYNONE = 0x0040,
-    OPEN_FLAGS_NOINHERIT = 0x0080,
+// DosOpen open flags: what to do when the file exists (low nibble)
+// and when it does not (high nibble).
+constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x01;
+constexpr ULONG OPEN_ACTION_FAIL_IF_NEW = 0x00;
 
-    // DosOpen action taken.
-    FILE_EXISTED = 1,
-    FILE_CREATED = 2,
-    FILE_TRUNCATED = 3,
+// DosOpen open mode.
+constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
+constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
 
-    // DosQueryHType handle types (low byte of the type).
-    HANDTYPE_FILE = 0,
-    HANDTYPE_DEVICE = 1,
-    HANDTYPE_PIPE = 2,
-    HANDTYPE_NETWORK = 0x8000,
+// DosQueryHType handle types (low byte of the type).
+constexpr ULONG HANDTYPE_DEVICE = 1;
 
-    // DosFindFirst search handles.
-    HDIR_SYSTEM = 1,
-    HDIR_CREATE = 0xFFFFFFFFu,
+// DosFindFirst search handles.
+constexpr ULONG HDIR_CREATE = 0xFFFFFFFFu;
 
-    // DosExit actions.
-    EXIT_THREAD = 0,
-    EXIT_PROCESS = 1,
-};
+// DosExit actions.
+constexpr ULONG EXIT_PROCESS = 1;
 
-// Return codes.
-enum : APIRET {
-    NO_ERROR = 0,
-    ERROR_FILE_NOT_FOUND = 2,
-    ERROR_PATH_NOT_FOUND = 3,
-    ERROR_TOO_MANY_OPEN_FILES = 4,
-    ERROR_ACCESS_DENIED = 5,
-    ERROR_INVALID_HANDLE = 6,
-    ERROR_NOT_ENOUGH_MEMORY = 8,
-    ERROR_INVALID_DRIVE = 15,
-    ERROR_NO_MORE_FILES = 18,
-    ERROR_BAD_LENGTH = 24,
-    ERROR_WRITE_FAULT = 29,
-    ERROR_READ_FAULT = 30,
-    ERROR_GEN_FAILURE = 31,
-    ERROR_SHARING_VIOLATION = 32,
-    ERROR_INVALID_PARAMETER = 87,
-    ERROR_OPEN_FAILED = 110,
-    ERROR_BUFFER_OVERFLOW = 111,
-    ERROR_NO_MORE_SEARCH_HANDLES = 113,
-    ERROR_INVALID_NAME = 123,
-    ERROR_INVALID_LEVEL = 124,
-    ERROR_FILENAME_EXCED_RANGE = 206,
-};
+// The return code of success: the program tells success from failure and
+// reports the code of a failure as it is.
+constexpr APIRET NO_ERROR = 0;
 
 // The entry points of DOSCALLS.DLL that the programs import, by ordinal:
 // the LX binder writes the imports from this list, and the LX loader binds
