@@ -5,6 +5,7 @@
 // its own entry point and imports KERNEL32 alone, so that both start alike.
 // Exit status: 0 when every path was found and deleted, 1 otherwise, 125
 // when the list cannot be read.
+#include "platform/windows/command_line.h"
 #include "platform/windows/kernel32.h"
 
 // The whole list at once: 2 x 10,000 paths of some 25 bytes fit easily.
@@ -14,15 +15,7 @@ static WIN32_FIND_DATAA entry;
 // The list's name: the command line after the program's name.
 static const char *argument(const char *s)
 {
-    if (*s == '"') {
-        for (s++; *s && *s != '"'; s++)
-            ;
-        if (*s)
-            s++;
-    } else {
-        while (*s && *s != ' ' && *s != '\t')
-            s++;
-    }
+    s = skip_program_name(s);
     while (*s == ' ' || *s == '\t')
         s++;
     return s;

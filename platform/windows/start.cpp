@@ -1,26 +1,10 @@
 // The process entry of UNFLAGN: the argument vector from the module path
 // and the command line, then the program.
 #include "platform/start.h"
+#include "platform/windows/command_line.h"
 #include "platform/windows/kernel32.h"
 
 static char prog_path[MAX_PATH];
-
-// The program name as it was invoked: a quoted name runs to its closing
-// quote, any other to the first space or tab.
-static const char *skip_program_name(const char *s)
-{
-    while (*s == ' ' || *s == '\t')
-        s++;
-    if (*s == '"') {
-        s++;
-        while (*s && *s != '"')
-            s++;
-        return *s ? s + 1 : s;
-    }
-    while (*s && *s != ' ' && *s != '\t')
-        s++;
-    return s;
-}
 
 extern "C" [[noreturn]] void unflagn_start()
 {

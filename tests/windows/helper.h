@@ -5,6 +5,7 @@
 #ifndef UNFLAG_TEST_HELPER_H
 #define UNFLAG_TEST_HELPER_H
 
+#include "platform/windows/command_line.h"
 #include "platform/windows/kernel32.h"
 
 static char words_copy[1024];
@@ -12,15 +13,7 @@ static char words_copy[1024];
 // The text behind the program's name, copied to words_copy.
 static char *words_behind_name()
 {
-    const char *s = GetCommandLineA();
-    if (*s == '"') {
-        for (s++; *s && *s != '"'; s++)
-            ;
-        if (*s)
-            s++;
-    }
-    while (*s && *s != ' ' && *s != '\t')
-        s++;
+    const char *s = skip_program_name(GetCommandLineA());
     unsigned n = 0;
     while (*s && n < sizeof words_copy - 1)
         words_copy[n++] = *s++;
