@@ -1,6 +1,7 @@
-# The helpers of scripts/bench, with UNFLAG_BENCH on: the baselines that do
-# nothing but look up and delete a list of paths with a system's own calls,
-# and peak_rss.  They go to bench/ in the build, where the script runs them.
+# The helpers of the bench (scripts/bench), with UNFLAG_BENCH on: the
+# baselines that do nothing but look up and delete a list of paths with a
+# system's own calls, and peak_rss.  They go to bench/ in the build, where
+# the bench runs them.
 set(bench_out ${CMAKE_BINARY_DIR}/bench)
 
 add_executable(flags_posix ${CMAKE_CURRENT_LIST_DIR}/flags_posix.c)
@@ -19,41 +20,13 @@ target_link_options(peak_rss PRIVATE -static)
 
 set_target_properties(flags_posix flags_os2 peak_rss PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
-set(bench_helpers flags_posix flags_os2 peak_rss)
 
-# The yardstick on the LX loader, compiled, linked and bound as UNFLAG2.EXE
-# is, and named as it is, in a directory of its own.
-freestanding_objects(flags_lx_objects ${os2_dir} ${os2_compile}
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_lx.cpp)
-os2_elf(${os2_dir}/FLAGSLX.elf ${flags_lx_objects})
-file(MAKE_DIRECTORY ${bench_out}/lx)
-os2_lx(${bench_out}/lx/UNFLAG2.EXE FLAGSLX ${os2_dir}/FLAGSLX.elf)
-add_custom_target(flags_lx DEPENDS ${bench_out}/lx/UNFLAG2.EXE)
-list(APPEND bench_helpers flags_lx)
-
-# Like UNFLAGN.EXE: its own entry point, KERNEL32 its only import, built by
-# the same steps (targets/windows.cmake).  It is named UNFLAGN.EXE in a
-# directory of its own, so that scripts/run windows starts it exactly as it
-# starts the program.
-if(UNFLAG_MINGW_CXX AND UNFLAG_MINGW_OBJDUMP)
-  set(flags_win ${bench_out}/win/UNFLAGN.EXE)
-  set(check_imports ${CMAKE_SOURCE_DIR}/targets/windows/check_imports.cmake)
-  file(MAKE_DIRECTORY ${bench_out}/win)
-  freestanding_objects(flags_win_objects ${CMAKE_BINARY_DIR}/windows
-    COMPILE ${UNFLAG_MINGW_CXX} -std=c++17 -Os ${UNFLAG_FREESTANDING_FLAGS}
-      -fno-asynchronous-unwind-tables -I${CMAKE_SOURCE_DIR}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_win.cpp)
-  freestanding_link(${flags_win}
-    OBJECTS ${flags_win_objects}
-    DEPENDS ${check_imports}
-    LINK
-      COMMAND ${UNFLAG_MINGW_CXX} <OBJECTS> -nostdlib -nostartfiles
-        -e _bench_start -Wl,--subsystem,console -lkernel32 -o ${flags_win}
-      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${UNFLAG_MINGW_OBJDUMP} -DEXE=${flags_win}
-        -P ${check_imports})
-  add_custom_target(flags_win DEPENDS ${flags_win})
-  list(APPEND bench_helpers flags_win)
-endif()
-
-add_custom_target(bench_helpers ALL)
-add_dependencies(bench_helpers ${bench_helpers})
+# The yardsticks of UNFLAG2.EXE and UNFLAGN.EXE, each built as its program
+# is and named as it is, in a directory of its own: the loader, and the
+# very runner of scripts/run windows, start them exactly as they start the
+# programs.
+file(MAKE_DIRECTORY ${bench_out}/lx ${bench_out}/win)
+os2_program(flags_lx ${bench_out}/lx/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
+  MODULE FLAGSLX SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_lx.cpp)
+windows_program(flags_win ${bench_out}/win/UNFLAGN.EXE DIR ${CMAKE_BINARY_DIR}/windows
+  ENTRY _bench_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_win.cpp)

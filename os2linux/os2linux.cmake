@@ -1,19 +1,20 @@
-# OS/2 for Linux: the DOSCALLS on POSIX, and the LX loader that runs
-# UNFLAG2.EXE on them.  unflag2 (targets/os2.cmake) links the same
-# DOSCALLS to the OS/2 services directly.
-set(UNFLAG_OS2LINUX_DIR ${CMAKE_CURRENT_LIST_DIR})
+# OS/2 for Linux: the DOSCALLS on POSIX, the LX loader that runs
+# UNFLAG2.EXE on them, and unflag2, the OS/2 services linked with the same
+# DOSCALLS directly into one host program.
+set(os2linux_dir ${CMAKE_CURRENT_LIST_DIR})
+set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
 
-add_library(os2linux_doscalls OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp
-  ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp)
+add_library(os2linux_doscalls OBJECT ${os2linux_dir}/doscalls.cpp
+  ${os2linux_dir}/start_blocks.cpp)
 target_compile_options(os2linux_doscalls PRIVATE -Wall -Wextra)
 target_include_directories(os2linux_doscalls PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
 # file offsets and times so that it reads any file the host build reads.
 # Its DOSCALLS run on a stack of the loader's, aligned as Linux code expects.
-add_library(os2linux_doscalls32 OBJECT ${UNFLAG_OS2LINUX_DIR}/doscalls.cpp)
-add_executable(lx_loader ${UNFLAG_OS2LINUX_DIR}/lx_loader.cpp
-  ${UNFLAG_OS2LINUX_DIR}/start_blocks.cpp $<TARGET_OBJECTS:os2linux_doscalls32>)
+add_library(os2linux_doscalls32 OBJECT ${os2linux_dir}/doscalls.cpp)
+add_executable(lx_loader ${os2linux_dir}/lx_loader.cpp
+  ${os2linux_dir}/start_blocks.cpp $<TARGET_OBJECTS:os2linux_doscalls32>)
 set_target_properties(lx_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(lx_loader PRIVATE -m32)
 foreach(t os2linux_doscalls32 lx_loader)
@@ -21,3 +22,31 @@ foreach(t os2linux_doscalls32 lx_loader)
   target_compile_definitions(${t} PRIVATE _FILE_OFFSET_BITS=64 _TIME_BITS=64)
   target_compile_options(${t} PRIVATE -m32 -Wall -Wextra)
 endforeach()
+
+# The OS/2 services as host objects, freestanding like the core: they call
+# DOSCALLS only.  unflag2 and the services' tests link them.
+add_library(unflag_os2_services OBJECT ${os2_src}/services.cpp)
+add_library(unflag_os2_startup OBJECT ${os2_src}/start.cpp
+  ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)
+foreach(lib unflag_os2_services unflag_os2_startup)
+  target_compile_definitions(${lib} PRIVATE UNFLAG_INT_BITS=32)
+  target_compile_options(${lib} PRIVATE ${UNFLAG_FREESTANDING_FLAGS})
+  target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR})
+endforeach()
+
+# unflag2: host_main.cpp starts the program the way OS/2 would.
+add_executable(unflag2
+  ${os2linux_dir}/host_main.cpp
+  ${CMAKE_SOURCE_DIR}/targets/os2/program_name.cpp
+  $<TARGET_OBJECTS:unflag_os2_startup>
+  $<TARGET_OBJECTS:unflag_os2_services>
+  $<TARGET_OBJECTS:os2linux_doscalls>)
+target_compile_options(unflag2 PRIVATE -Wall -Wextra)
+target_link_libraries(unflag2 PRIVATE unflag_core32)
+set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+if(UNFLAG_SANITIZE)
+  foreach(lib unflag_os2_services unflag_os2_startup os2linux_doscalls unflag2)
+    target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
+  endforeach()
+endif()

@@ -18,33 +18,23 @@ add_test(NAME os2_startup
 # programs made to catch the binder's faults: STRADDLE.EXE, whose fixups
 # run across page boundaries, and ELFs that the binder must refuse.
 set(lx_fixtures ${CMAKE_BINARY_DIR}/tests/os2)
-freestanding_objects(straddle_objects ${lx_fixtures}
-  COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/straddle.S)
-os2_elf(${lx_fixtures}/STRADDLE.elf ${straddle_objects})
-os2_lx(${lx_fixtures}/STRADDLE.EXE STRADDLE ${lx_fixtures}/STRADDLE.elf)
-freestanding_objects(returns_objects ${lx_fixtures}
-  COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/returns.S)
-os2_elf(${lx_fixtures}/RETURNS.elf ${returns_objects})
-os2_lx(${lx_fixtures}/RETURNS.EXE RETURNS ${lx_fixtures}/RETURNS.elf)
-set(lx_fixture_files ${lx_fixtures}/STRADDLE.EXE ${lx_fixtures}/RETURNS.EXE)
+os2_program(lx_straddle ${lx_fixtures}/STRADDLE.EXE DIR ${lx_fixtures} MODULE STRADDLE
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/straddle.S)
+os2_program(lx_returns ${lx_fixtures}/RETURNS.EXE DIR ${lx_fixtures} MODULE RETURNS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/returns.S)
 # CALLS.EXE, which calls DOSCALLS on a small stack, and TRAPS.EXE, which
 # traps as its argument says, for the loader's test.
 foreach(program calls traps)
   string(TOUPPER ${program} module)
-  freestanding_objects(${program}_objects ${lx_fixtures}
-    COMPILE gcc -m32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/${program}.S)
-  os2_elf(${lx_fixtures}/${module}.elf ${${program}_objects})
-  os2_lx(${lx_fixtures}/${module}.EXE ${module} ${lx_fixtures}/${module}.elf)
-  list(APPEND lx_fixture_files ${lx_fixtures}/${module}.EXE)
+  os2_program(lx_${program} ${lx_fixtures}/${module}.EXE DIR ${lx_fixtures} MODULE ${module}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${program}.S)
 endforeach()
 foreach(case undefined pc16 cross_object)
   string(TOUPPER ${case} define)
-  freestanding_objects(refused_objects ${lx_fixtures}/refused_${case}
-    COMPILE gcc -m32 -D${define} SOURCES ${CMAKE_CURRENT_LIST_DIR}/refused.S)
-  os2_elf(${lx_fixtures}/refused_${case}.elf ${refused_objects})
-  list(APPEND lx_fixture_files ${lx_fixtures}/refused_${case}.elf)
+  os2_program(lx_refused_${case} ${lx_fixtures}/refused_${case}.elf UNBOUND
+    DIR ${lx_fixtures}/refused_${case} DEFINES ${define}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/refused.S)
 endforeach()
-add_custom_target(os2_lx_fixtures ALL DEPENDS ${lx_fixture_files})
 
 # The second test runs the DOS stub in DOSBox; it is skipped without DOSBox.
 # The third runs the files on the LX loader, and broken copies of

@@ -1,0 +1,31 @@
+# dos_program(<target> <output> DIR <directory> SOURCES <source>...)
+# The one way a DOS .COM is built, UNFLAG.COM and the DOS tests' programs
+# alike: the sources compiled by the host g++ as 16-bit real-mode code (386
+# instructions, every address an offset in one segment) into objects under
+# <directory>, the first source holding the entry, linked flat at 100h into
+# <directory>/<name>.elf and stripped to the bare image <output>.  There is
+# no library behind it: the link must leave nothing undefined.  <target>
+# builds it with the default build.
+function(dos_program target out)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DIR" "SOURCES")
+  set(src ${CMAKE_SOURCE_DIR}/platform/dos)
+  set(check ${CMAKE_SOURCE_DIR}/targets/dos/check_undefined.cmake)
+  freestanding_objects(objects ${arg_DIR}
+    COMPILE g++ -std=c++17 -m16 -march=i386 -Os -fno-pic -fno-pie
+      ${UNFLAG_FREESTANDING_FLAGS} -fno-asynchronous-unwind-tables
+      -fno-stack-protector -fno-jump-tables -ffunction-sections -fdata-sections
+      -nostdlib -DUNFLAG_INT_BITS=16 -I${CMAKE_SOURCE_DIR}
+    ASSEMBLE gcc -m32
+    SOURCES ${arg_SOURCES})
+  get_filename_component(name ${out} NAME_WE)
+  set(elf ${arg_DIR}/${name}.elf)
+  freestanding_link(${out}
+    OBJECTS ${objects}
+    DEPENDS ${src}/com.ld ${check}
+    LINK
+      COMMAND ld -m elf_i386 -nostdlib --gc-sections -z noexecstack
+        --no-warn-rwx-segments -T ${src}/com.ld -o ${elf} <OBJECTS>
+      COMMAND ${CMAKE_COMMAND} -DNM=nm -DELF=${elf} -P ${check}
+      COMMAND objcopy -O binary ${elf} ${out})
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()

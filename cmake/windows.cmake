@@ -1,0 +1,38 @@
+# windows_program(<target> <output> DIR <directory> ENTRY <symbol>
+#                 SOURCES <source>...)
+# The one way a Windows program is built, UNFLAGN.EXE, the tests' helpers
+# and the bench's baseline alike: the sources cross-compiled for 32-bit
+# Windows by MinGW into objects under <directory>, linked with <symbol> as
+# the entry point and KERNEL32 as the only import, which a check after the
+# link holds it to.  <target> builds it with the default build.  Without
+# MinGW nothing is built (UNFLAG_MINGW says which).
+find_program(UNFLAG_MINGW_CXX i686-w64-mingw32-g++)
+find_program(UNFLAG_MINGW_OBJDUMP i686-w64-mingw32-objdump)
+if(UNFLAG_MINGW_CXX AND UNFLAG_MINGW_OBJDUMP)
+  set(UNFLAG_MINGW ON)
+else()
+  set(UNFLAG_MINGW OFF)
+  message(WARNING "i686-w64-mingw32-g++/objdump not found: no Windows program is built")
+endif()
+
+function(windows_program target out)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DIR;ENTRY" "SOURCES")
+  if(NOT UNFLAG_MINGW)
+    return()
+  endif()
+  set(check ${CMAKE_SOURCE_DIR}/targets/windows/check_imports.cmake)
+  freestanding_objects(objects ${arg_DIR}
+    COMPILE ${UNFLAG_MINGW_CXX} -std=c++17 -Os ${UNFLAG_FREESTANDING_FLAGS}
+      -fno-asynchronous-unwind-tables -DUNFLAG_INT_BITS=32 -I${CMAKE_SOURCE_DIR}
+    SOURCES ${arg_SOURCES})
+  freestanding_link(${out}
+    OBJECTS ${objects}
+    DEPENDS ${check}
+    LINK
+      COMMAND ${UNFLAG_MINGW_CXX} <OBJECTS> -nostdlib -nostartfiles
+        -e ${arg_ENTRY} -Wl,--subsystem,console -lkernel32 -o ${out}
+      # Fails the build when anything but KERNEL32.dll crept into the imports.
+      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${UNFLAG_MINGW_OBJDUMP} -DEXE=${out}
+        -P ${check})
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
