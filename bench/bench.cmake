@@ -8,25 +8,26 @@ add_executable(flags_posix ${CMAKE_CURRENT_LIST_DIR}/flags_posix.c)
 target_compile_options(flags_posix PRIVATE -O2 -Wall -Wextra)
 
 # The OS/2 system's own calls, on the very DOSCALLS on POSIX of unflag2.
-add_executable(flags_os2 ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp
+add_executable(flags_unflag2 ${CMAKE_CURRENT_LIST_DIR}/flags_unflag2.cpp
   $<TARGET_OBJECTS:os2linux_doscalls>)
-target_include_directories(flags_os2 PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(flags_os2 PRIVATE -O2 -Wall -Wextra)
+target_include_directories(flags_unflag2 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(flags_unflag2 PRIVATE -O2 -Wall -Wextra)
 
 # Linked statically, so that it is small when it forks.
 add_executable(peak_rss ${CMAKE_CURRENT_LIST_DIR}/peak_rss.c)
 target_compile_options(peak_rss PRIVATE -O2 -Wall -Wextra)
 target_link_options(peak_rss PRIVATE -static)
 
-set_target_properties(flags_posix flags_os2 peak_rss PROPERTIES
+set_target_properties(flags_posix flags_unflag2 peak_rss PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
 
 # The yardsticks of UNFLAG2.EXE and UNFLAGN.EXE, each built as its program
-# is and named as it is, in a directory of its own: the loader, and the
-# very runner of scripts/run windows, start them exactly as they start the
-# programs.
-file(MAKE_DIRECTORY ${bench_out}/lx ${bench_out}/win)
-os2_program(flags_lx ${bench_out}/lx/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
-  MODULE FLAGSLX SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_lx.cpp)
-windows_program(flags_win ${bench_out}/win/UNFLAGN.EXE DIR ${CMAKE_BINARY_DIR}/windows
-  ENTRY _bench_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_win.cpp)
+# is and named as it is, in a directory of its own named for the runner's
+# target: the loader, and the very runner of scripts/run windows, start
+# them exactly as they start the programs.
+file(MAKE_DIRECTORY ${bench_out}/os2 ${bench_out}/windows)
+os2_program(flags_os2 ${bench_out}/os2/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
+  MODULE FLAGSLX SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp)
+windows_program(flags_windows ${bench_out}/windows/UNFLAGN.EXE
+  DIR ${CMAKE_BINARY_DIR}/windows
+  ENTRY _bench_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_windows.cpp)

@@ -1,0 +1,324 @@
+"""The bench's measurements: the run times of each program next to its
+baselines, the system calls and DOSCALLS of unflag2, the read() sizes of
+the session flag file, the programs' sizes and unflag2's peak memory.
+measure() runs everything and returns the figures; it judges nothing.
+It stops with status 1 when a run did not leave exactly the unrelated
+files behind, since its time would then measure something else.
+"""
+
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import time
+
+from workload import (BUILD, LIST, OUTBOUND, PROGRAM_ARGS, ROOT, RUN_DIR, SESSION, WORK,
+                      ZONE, Outbound, die, flag_names)
+
+RUNNER = os.path.join(ROOT, "scripts", "run")
+
+UNFLAG2 = os.path.join(BUILD, "unflag2")
+UNFLAG2_EXE = os.path.join(BUILD, "UNFLAG2.EXE")
+LOADER = os.path.join(BUILD, "lx_loader")
+UNFLAGN = os.path.join(BUILD, "UNFLAGN.EXE")
+UNFLAG_COM = os.path.join(BUILD, "UNFLAG.COM")
+POSIX_BASE = os.path.join(WORK, "posix", "flags_posix")
+UNFLAG2_BASE = os.path.join(WORK, "posix", "flags_unflag2")
+PEAK_RSS = os.path.join(WORK, "posix", "peak_rss")
+# The OS/2 baseline, an LX started by the loader as the program is.
+OS2_BASE = os.path.join(WORK, "os2", "UNFLAG2.EXE")
+# scripts/run windows starts $UNFLAG_BUILD/UNFLAGN.EXE; the Windows baseline
+# bears that name in a directory of its own, so that the very same runner,
+# batch file and `wine cmd /c` start it as start the program.
+WINDOWS_BASE_DIR = os.path.join(WORK, "windows")
+WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "UNFLAGN.EXE")
+
+NS = (10, 1000, 10000)
+MS = (0, 20000)
+# Keyed by the runner's targets (scripts/run): unflag2, os2, windows.
+REPS = {"unflag2": 21, "os2": 21, "windows": 7}
+# A Windows run at N=10,000 takes seconds.
+REPS_LARGEST_N = {"unflag2": 21, "os2": 21, "windows": 3}
+STARTUP_REPS = 31
+EMPTY = "EMPTY.1"       # a session flag file without a line
+STRACE_N, STRACE_SMALL_N = 1000, 10
+
+
+
+def check_tools():
+    """Stops unless every tool that the bench runs is installed."""
+    for name, package in (("cmake", "cmake"), ("gcc", "gcc"),
+                          ("i686-w64-mingw32-gcc", "gcc-mingw-w64-i686"),
+                          ("wine", "wine wine32:i386"), ("strace", "strace")):
+        if not shutil.which(name):
+            die(f"{name} is not installed (apt-get install {package})")
+
+
+def check_built():
+    """Stops unless the build made every program and helper that the bench
+    runs."""
+    for path, what in ((UNFLAG2, "the OS/2 host build"),
+                       (UNFLAG2_EXE, "the OS/2 program"), (OS2_BASE, "the OS/2 baseline"),
+                       (LOADER, "the LX loader"),
+                       (UNFLAGN, "the Windows program"),
+                       (UNFLAG_COM, "the DOS program"), (POSIX_BASE, "the baseline"),
+                       (UNFLAG2_BASE, "the DOSCALLS baseline"), (PEAK_RSS, "peak_rss"),
+                       (WINDOWS_BASE, "the Windows baseline")):
+        if not os.path.isfile(path):
+            die(f"{what} {path} is missing after the build")
+
+
+def build():
+    """The programs and the helpers, by the project's own build with the
+    benchmark's helpers switched on."""
+    for cmd in (["cmake", "-S", ROOT, "-B", BUILD, "-DUNFLAG_BENCH=ON"],
+                ["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 1)]):
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        if r.returncode != 0:
+            die("cannot build: " + " ".join(cmd) + "\n" + r.stdout + r.stderr)
+
+
+# ---- timing ---------------------------------------------------------------------
+
+def runner_env(build):
+    env = dict(os.environ)
+    env["UNFLAG_BUILD"] = build
+    return env
+
+
+# Per system: the separator of the baselines' list, then the runs to time,
+# the program first, then the baseline its targets are judged by:
+# (name, command, environment).  The loader takes the argument text as one
+# argument, as scripts/run os2 gives it.
+SYSTEMS = {
+    "unflag2": ("/", [
+        ("unflag2", [UNFLAG2] + PROGRAM_ARGS, None),
+        ("DOSCALLS", [UNFLAG2_BASE, LIST], None),
+        ("stat+unlink", [POSIX_BASE, LIST], None)]),
+    "os2": ("\\", [
+        ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, " ".join(PROGRAM_ARGS)], None),
+        ("FLAGSLX", [LOADER, OS2_BASE, LIST], None)]),
+    "windows": ("\\", [
+        ("UNFLAGN", [RUNNER, "windows"] + PROGRAM_ARGS, runner_env(BUILD)),
+        ("baseline", [RUNNER, "windows", LIST], runner_env(WINDOWS_BASE_DIR))]),
+}
+
+
+def one_run(ob, system, k, n, m):
+    """Seconds of the k-th run of system, the outbound set up beforehand."""
+    sep, runs = SYSTEMS[system]
+    who, cmd, env = runs[k]
+    ob.make(n, m, sep)
+    with open(os.path.join(RUN_DIR, "stdout.txt"), "wb") as out:
+        t0 = time.perf_counter()
+        status = subprocess.call(cmd, cwd=RUN_DIR, stdout=out, env=env)
+        t1 = time.perf_counter()
+    ob.check_left(f"{system} {who}", n, m, status)
+    return t1 - t0
+
+
+def time_system(ob, system):
+    """{(n, m): (repetitions, [median seconds of each run])}.  Within a
+    repetition the runs are taken in turn, starting each time with the next
+    one, so that a slow spell of the machine does not always meet the same."""
+    runs = len(SYSTEMS[system][1])
+    table = {}
+    for n in NS:
+        for m in MS:
+            reps = REPS_LARGEST_N[system] if n == NS[-1] else REPS[system]
+            secs = [[] for _ in range(runs)]
+            for r in range(reps):
+                for i in range(runs):
+                    k = (r + i) % runs
+                    secs[k].append(one_run(ob, system, k, n, m))
+            table[n, m] = (reps, [statistics.median(s) for s in secs])
+    return table
+
+
+def startup_times(ob):
+    """Median seconds of unflag2 and of UNFLAG2.EXE on the loader, each on
+    a session flag file without a line: the start and the end alone."""
+    ob.make(0, 0, "/")
+    with open(os.path.join(RUN_DIR, EMPTY), "wb"):
+        pass
+    runs = (("unflag2", [UNFLAG2, EMPTY, str(ZONE), OUTBOUND]),
+            ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, f"{EMPTY} {ZONE} {OUTBOUND}"]))
+    secs = {who: [] for who, _ in runs}
+    for r in range(STARTUP_REPS):
+        for i in range(len(runs)):
+            who, cmd = runs[(r + i) % len(runs)]
+            t0 = time.perf_counter()
+            status = subprocess.call(cmd, cwd=RUN_DIR, stdout=subprocess.DEVNULL)
+            secs[who].append(time.perf_counter() - t0)
+            if status != 0:
+                die(f"{who} on an empty session flag file: exit status {status}")
+    return {who: statistics.median(t) for who, t in secs.items()}
+
+
+def flag_cost(table, k, m):
+    """Seconds a flag of the k-th run of a table at M=m, the start-up taken
+    out: the run at the largest N less the run at the smallest."""
+    lo, hi = NS[0], NS[-1]
+    return (table[hi, m][1][k] - table[lo, m][1][k]) / (2 * (hi - lo))
+
+
+def warm(ob, system):
+    """One untimed run of each, so that neither the first program run nor
+    the first baseline run pays for setting wine up."""
+    for k in range(len(SYSTEMS[system][1])):
+        one_run(ob, system, k, 1, 0)
+
+
+# ---- system calls, DOSCALLS, memory ---------------------------------------------
+
+STAT_LIKE = {"stat", "lstat", "fstat", "newfstatat", "fstatat64", "statx", "stat64",
+             "lstat64", "fstat64", "access", "faccessat", "faccessat2"}
+XATTR = {"getxattr", "lgetxattr", "fgetxattr"}
+DIR_READS = {"getdents64", "getdents"}
+OPENS = {"open", "openat", "openat2", "creat"}
+UNLINKS = {"unlink", "unlinkat"}
+COLUMNS = (("total", None), ("stat-like", STAT_LIKE), ("getxattr", XATTR),
+           ("getdents64", DIR_READS), ("open", OPENS), ("unlink", UNLINKS))
+
+
+def host_run(ob, what, wrap, cmd, n, m):
+    """Runs cmd under the tool wrap in RUN_DIR, set up for n and m."""
+    ob.make(n, m, "/")
+    with open(os.path.join(RUN_DIR, "stdout.txt"), "wb") as out:
+        r = subprocess.run(wrap + cmd, cwd=RUN_DIR, stdout=out, stderr=subprocess.PIPE,
+                           text=True)
+    ob.check_left(what, n, m, r.returncode)
+    return r.stderr
+
+
+def strace_counts(ob, cmd, n, m):
+    """{syscall: calls} of one run under strace -f -c."""
+    log = os.path.join(WORK, "strace-c.txt")
+    host_run(ob, os.path.basename(cmd[0]) + " under strace", ["strace", "-f", "-c", "-o", log],
+             cmd, n, m)
+    counts = {}
+    with open(log) as f:
+        for line in f:
+            t = line.split()
+            # % time, seconds, usecs/call, calls, [errors,] syscall
+            if len(t) in (5, 6) and re.fullmatch(r"[\d.]+", t[0]) and t[-1] != "total":
+                counts[t[-1]] = int(t[3])
+    return counts
+
+
+def column(counts, names):
+    if names is None:
+        return sum(counts.values())
+    return sum(c for s, c in counts.items() if s in names)
+
+
+def session_reads(ob, n):
+    """The read() calls on the session flag file: [(asked, got)]."""
+    log = os.path.join(WORK, "strace-read.txt")
+    host_run(ob, "unflag2 under strace", ["strace", "-e", "trace=open,openat,read,close",
+                                      "-o", log], [UNFLAG2] + PROGRAM_ARGS, n, 0)
+    fd, reads = None, []
+    with open(log) as f:
+        for line in f:
+            mo = re.match(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\)\s+=\s+(\d+)', line)
+            if mo and os.path.basename(mo.group(1)) == SESSION:
+                fd = mo.group(2)
+            elif fd is not None:
+                mo = re.match(r"read\((\d+), .*, (\d+)\)\s+=\s+(-?\d+)", line)
+                if mo and mo.group(1) == fd:
+                    reads.append((int(mo.group(2)), int(mo.group(3))))
+                elif re.match(rf"close\({fd}\)", line):
+                    fd = None
+    return reads
+
+
+def one_flag_calls(ob):
+    """The system calls that unflag2 makes on the paths of its one flag."""
+    log = os.path.join(WORK, "strace-one.txt")
+    host_run(ob, "unflag2 under strace", ["strace", "-o", log], [UNFLAG2] + PROGRAM_ARGS, 1, 0)
+    base = flag_names(1)[0][:8]
+    with open(log) as f:
+        return [line.rstrip() for line in f if base in line]
+
+
+DOSCALLS = ("DosOpen", "DosQueryHType", "DosQueryFileInfo", "DosRead", "DosFindFirst",
+            "DosFindClose", "DosDelete", "DosClose", "DosWrite")
+
+
+def doscalls_counts(ob, n):
+    """{DOSCALLS function: calls} of one unflag2 run, from gdb's counts of
+    breakpoints that never stop; None without gdb."""
+    if not shutil.which("gdb"):
+        return None
+    cmd = ["gdb", "-nx", "-batch", "-iex", "set debuginfod enabled off"]
+    for i, name in enumerate(DOSCALLS, 1):
+        cmd += ["-ex", f"break {name}", "-ex", f"ignore {i} 100000000"]
+    cmd += ["-ex", "run " + " ".join(PROGRAM_ARGS) + " >stdout.txt",
+            "-ex", "info breakpoints", UNFLAG2]
+    ob.make(n, 0, "/")
+    r = subprocess.run(cmd, cwd=RUN_DIR, capture_output=True, text=True)
+    ob.check_left("unflag2 under gdb", n, 0, 0 if "exited normally" in r.stdout else 1)
+    counts, current = {}, None
+    for line in r.stdout.splitlines():
+        mo = re.match(r"(\d+)\s+breakpoint\s", line)
+        if mo:
+            current = DOSCALLS[int(mo.group(1)) - 1]
+            counts[current] = 0
+        mo = re.search(r"already hit (\d+) times?", line)
+        if mo and current:
+            counts[current] = int(mo.group(1))
+    return counts if len(counts) == len(DOSCALLS) else None
+
+
+def peak_kb(ob, what, cmd, n, m):
+    err = host_run(ob, what + " under peak_rss", [PEAK_RSS], cmd, n, m)
+    mo = re.search(r"peak_rss: (\d+)", err)
+    if not mo:
+        die(f"peak_rss said nothing about {what}: {err}")
+    return int(mo.group(1))
+
+
+# ---- measuring -----------------------------------------------------------------
+
+class Figures:
+    """What measure() found, for report() to print and judge."""
+
+
+def per_flag(big, small, n1, n0):
+    """Calls per flag of each column by its name, in the order of COLUMNS, the
+    N=n0 run taken from the N=n1 run."""
+    return {c: (column(big, s) - column(small, s)) / (2 * (n1 - n0)) for c, s in COLUMNS}
+
+
+def measure():
+    """Runs everything, in the order that the report shows it."""
+    ob, f = Outbound(), Figures()
+    f.unflag2 = time_system(ob, "unflag2")
+    warm(ob, "os2")
+    f.os2 = time_system(ob, "os2")
+    f.startup = startup_times(ob)
+    warm(ob, "windows")
+    f.windows = time_system(ob, "windows")
+
+    n1, n0 = STRACE_N, STRACE_SMALL_N
+    prog, base, doscalls_base = [UNFLAG2] + PROGRAM_ARGS, [POSIX_BASE, LIST], [UNFLAG2_BASE, LIST]
+    f.c_prog = {m: strace_counts(ob, prog, n1, m) for m in MS}
+    f.c_prog_small = strace_counts(ob, prog, n0, 0)
+    f.c_base = strace_counts(ob, base, n1, 0)
+    c_base_small = strace_counts(ob, base, n0, 0)
+    c_doscalls = strace_counts(ob, doscalls_base, n1, 0)
+    c_doscalls_small = strace_counts(ob, doscalls_base, n0, 0)
+    f.per_flag = per_flag(f.c_prog[0], f.c_prog_small, n1, n0)
+    f.base_per_flag = per_flag(f.c_base, c_base_small, n1, n0)
+    f.doscalls_per_flag = per_flag(c_doscalls, c_doscalls_small, n1, n0)
+    f.one_flag = one_flag_calls(ob)
+    f.dos = doscalls_counts(ob, n1)
+    f.reads = session_reads(ob, n1)
+    f.session_size = os.path.getsize(os.path.join(RUN_DIR, SESSION))
+
+    f.com, f.exe = os.path.getsize(UNFLAG_COM), os.path.getsize(UNFLAGN)
+    f.os2_exe = os.path.getsize(UNFLAG2_EXE)
+    f.peak = {m: (peak_kb(ob, "unflag2", prog, NS[-1], m),
+                  peak_kb(ob, "baseline", base, NS[-1], m)) for m in MS}
+    return f

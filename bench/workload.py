@@ -1,0 +1,93 @@
+"""Where the bench works and what every run is given: the session flag file
+of N AKA lines, an outbound of its 2N stale flags plus M unrelated files,
+and the baselines' list of the flags' paths.
+
+The build is $UNFLAG_BUILD (default build/ at the project root); the
+baselines and the outbound are in $UNFLAG_BUILD/bench.
+"""
+
+import os
+import shutil
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.abspath(os.environ.get("UNFLAG_BUILD", os.path.join(ROOT, "build")))
+WORK = os.path.join(BUILD, "bench")
+RUN_DIR = os.path.join(WORK, "run")
+
+SESSION = "BUSY.1"
+OUTBOUND = "OUTBOUND"
+LIST = "FLAGS.LST"
+ZONE = 2
+PROGRAM_ARGS = [SESSION, str(ZONE), OUTBOUND]
+# Every flag and the session flag carry this one stamp, so every flag is the
+# crashed line's own and is deleted.  A winter noon: no clock change near.
+STAMP = time.mktime((2024, 1, 15, 12, 0, 0, 0, 0, -1))
+
+
+def die(msg):
+    print("bench: " + msg, file=sys.stderr)
+    sys.exit(1)
+
+
+def address(i):
+    """The i-th AKA: distinct net/node pairs in the default zone."""
+    return 100 + i // 200, 1 + i % 200
+
+
+def flag_names(n):
+    names = []
+    for i in range(n):
+        net, node = address(i)
+        base = f"{net:04X}{node:04X}"
+        names += [base + ".BSY", base + ".CSY"]
+    return names
+
+
+def touch(path, stamp=None):
+    os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644))
+    if stamp is not None:
+        os.utime(path, (stamp, stamp))
+
+
+class Outbound:
+    """RUN_DIR, set up for one run after another.  The m unrelated files are
+    made anew only when m changes; every run has been seen to leave them and
+    nothing else, and making 20,000 files each time would take longer than
+    the runs."""
+
+    def __init__(self):
+        self.unrelated = None   # how many unrelated files it holds, None when not known
+
+    def make(self, n, m, sep):
+        """The session flag file of n AKA lines, an outbound of its 2n flags
+        and m unrelated files, and the baselines' list of the flags' paths
+        with the separator sep."""
+        out = os.path.join(RUN_DIR, OUTBOUND)
+        if self.unrelated != m:
+            if os.path.isdir(out):
+                shutil.rmtree(out)
+            os.makedirs(out)
+            for j in range(m):
+                touch(os.path.join(out, f"{0x10000000 + j:08X}.OUT"))
+            self.unrelated = m
+        names = flag_names(n)
+        for name in names:
+            touch(os.path.join(out, name), STAMP)
+        session = os.path.join(RUN_DIR, SESSION)
+        with open(session, "wb") as f:
+            for i in range(n):
+                net, node = address(i)
+                f.write(f"AKA {ZONE}:{net}/{node}\r\n".encode())
+        os.utime(session, (STAMP, STAMP))
+        with open(os.path.join(RUN_DIR, LIST), "wb") as f:
+            f.write("".join(OUTBOUND + sep + name + "\r\n" for name in names).encode())
+
+    def check_left(self, what, n, m, status):
+        """Stops unless the run ended well and left the m unrelated files only."""
+        left = len(os.listdir(os.path.join(RUN_DIR, OUTBOUND))) - m
+        if status != 0 or left != 0:
+            self.unrelated = None
+            die(f"{what} at N={n}, M={m}: exit status {status}, {left} files too many "
+                f"left in the outbound; its figures would measure something else")
