@@ -9,11 +9,6 @@ void set_dst_switch(bool on)
     dst_on = on;
 }
 
-bool dst_switch()
-{
-    return dst_on;
-}
-
 static bool is_letter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -58,7 +58,6 @@ int64_t packed_time_difference(packed_time first, packed_time second);
 // or not well-formed (the system's default then applies).
 int tz_dst_rule(const char *tz);
 void set_dst_switch(bool on);
-bool dst_switch();
 bool in_daylight_time(int year, int month, int day, int hour);
 
 #endif

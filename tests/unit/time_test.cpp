@@ -169,6 +169,13 @@ TEST(tz_dst_rule, reads_the_daylight_zone_from_tz)
         EXPECT_EQ(tz_dst_rule(c.tz), c.rule) << (c.tz ? c.tz : "(absent)");
 }
 
+// Whether the switch is on, as the arithmetic shows it: a summer stamp
+// counts an hour less than with the switch off.
+bool dst_switch_on()
+{
+    return packed_time_seconds(pack(1999, 7, 1, 12, 0, 0)) == 930830400 - 3600;
+}
+
 // The switch is settled at the start of each run: TZ when it tells, the
 // system's default otherwise.
 TEST(dst_switch, settled_from_tz_or_the_system_default)
@@ -190,7 +197,7 @@ TEST(dst_switch, settled_from_tz_or_the_system_default)
         char name[] = "UNFLAG";
         char *argv[] = {name, nullptr};
         EXPECT_EQ(unflag_main(1, argv), 6);
-        EXPECT_EQ(dst_switch(), c.on);
+        EXPECT_EQ(dst_switch_on(), c.on);
     }
 }
 
