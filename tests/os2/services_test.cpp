@@ -153,6 +153,42 @@ TEST_F(os2_services, open_failures_give_os2_codes_and_their_meaning)
     EXPECT_EQ(sys_close(h), 0);
 }
 
+// DosOpen serves the one mode that the program asks for, an existing file
+// opened for reading; any other it refuses, and makes, truncates or opens
+// nothing.  The flags are OS/2's: create if new 0x10, replace if exists
+// 0x02, write access 1, read and write 2, deny none 0x40.
+TEST_F(os2_services, dos_open_refuses_modes_the_program_never_asks_for)
+{
+    file("f.txt", "x");
+    const struct {
+        const char *path;
+        ULONG flags, mode;
+    } cases[] = {
+        {"new.txt", 0x10, 0x40}, {"f.txt", 0x02, 0x40}, {"f.txt", 0x12, 0x40},
+        {"f.txt", 0x00, 0x40},   {"f.txt", 0x01, 0x41}, {"f.txt", 0x01, 0x42},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << " " << c.flags << " " << c.mode);
+        HFILE h = 99;
+        EXPECT_EQ(DosOpen(c.path, &h, nullptr, 0, FILE_NORMAL, c.flags, c.mode, nullptr),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(h, 99u);
+    }
+    EXPECT_FALSE(exists("new.txt"));
+    struct stat st;
+    ASSERT_EQ(stat("f.txt", &st), 0);
+    EXPECT_EQ(st.st_size, 1);
+
+    HFILE h;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen("f.txt", &h, &action, 0, FILE_NORMAL,
+                      OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr),
+              NO_ERROR);
+    EXPECT_EQ(action, FILE_EXISTED);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+}
+
 TEST_F(os2_services, reads_the_whole_file_through_backslash_paths)
 {
     std::string data, want;
