@@ -31,10 +31,13 @@ int close_text_file(text_file *f);
 int open_file_time(text_file *f, packed_time *t);
 
 // Results of find_plain_file.
-enum { found = 0, found_untimed = 1, not_found = -1 };
+enum { found = 0, found_untimed = 1, not_found = -1, name_too_long = -2 };
 // Looks up the first plain file (not hidden, system or a directory) that
 // matches path.  found with its time; found_untimed when the file is there
-// but its time cannot be expressed as a packed_time; not_found otherwise.
+// but its time cannot be expressed as a packed_time; name_too_long when
+// the system refuses the search because the full path (with the current
+// directory of a relative one) is longer than it can name; not_found
+// otherwise.
 int find_plain_file(const char *path, packed_time *t);
 // 0 when the one named file was deleted, non-zero otherwise.
 int remove_file(const char *path);

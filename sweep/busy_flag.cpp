@@ -130,6 +130,12 @@ tint check_busy_flag(const fido_address *a, tint defzone,
     int found_as = find_plain_file(path, &flag_time);
     if (found_as == not_found)
         return r_clean;
+    if (found_as == name_too_long) {
+        // Relative to a deep current directory: the system cannot name
+        // the flag, which may well be there.
+        print(MSG_PATH_TOO_LONG, ext, a->zone, a->net, a->node, a->point);
+        return r_not_deleted;
+    }
     if (difftime >= 0) {
         // A time that cannot be read keeps the flag, which may be a live
         // line's; it is not another line's either, so the sysop is told

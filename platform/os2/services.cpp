@@ -77,6 +77,8 @@ int find_plain_file(const char *path, packed_time *t)
     ULONG count = 1;
     APIRET rc = DosFindFirst(path, &dir, FILE_NORMAL, &buf, sizeof(FILEFINDBUF3),
                              &count, FIL_STANDARD);
+    if (rc == ERROR_FILENAME_EXCED_RANGE)
+        return name_too_long;
     if (rc != NO_ERROR)
         return not_found;
     DosFindClose(dir);

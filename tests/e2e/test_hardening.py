@@ -128,8 +128,9 @@ class FullPath(Case):
     directory for a relative path, and the path, "." and ".." resolved.
     Drive C: is the tree here, and the program runs in a folder D of it,
     so that C:\\D\\OUTBOUND\\006400C8.BSY has 4 + len(D) + 21 characters.
-    A flag that OS/2 cannot name is not found (the system refuses the
-    search), and a session flag file that it cannot name is not opened."""
+    A flag that OS/2 cannot name may be there: the system refuses the
+    search, and the flag is reported as too long, never silently left; a
+    session flag file that it cannot name is not opened."""
 
     @staticmethod
     def folder(length):
@@ -140,7 +141,7 @@ class FullPath(Case):
     def test_relative_paths_are_measured_from_the_current_folder(self):
         for length, below, session, outbound, status, text, left in (
                 (234, "", SESSION, "OUTBOUND", 0, "", False),             # 259
-                (235, "", SESSION, "OUTBOUND", 0, "", True),              # 260
+                (235, "", SESSION, "OUTBOUND", 2, too_long("2:100/200.0"), True),  # 260
                 (234, "/" + "S" * 20, "..\\" + SESSION, "..\\OUTBOUND", 0, "", False),
                 (244, "", SESSION, "OUTBOUND", 4, cant_open(SESSION), True)):
             with self.subTest(length=length, below=below):

@@ -235,6 +235,20 @@ TEST_F(busy_flag, a_path_too_long_for_the_buffer_is_reported_untouched)
 }
 
 
+// A flag whose full path the system cannot name (a relative outbound below
+// a deep current directory) may be there: it is reported, never deleted,
+// whatever difftime says.
+TEST_F(busy_flag, a_flag_the_system_cannot_name_is_reported_untouched)
+{
+    for (long difftime : {15L, -1L}) {
+        fake::reset();
+        fake::add(bsy_path, "", session).name_too_long = true;
+        EXPECT_EQ(check_busy_flag(&node, 2, known(session), (tint)difftime, outbound, ".BSY"), 2);
+        EXPECT_TRUE(fake::st.deletes.empty());
+        EXPECT_EQ(fake::output(), crlf("Path of .BSY flag for 2:100/1.0 too long!\n"));
+    }
+}
+
 // Where names are 8.3 (DOS), a zone whose extension takes four hexadecimal
 // digits has no directory of its own: the system would cut OUT.1000 to
 // OUT.100, zone 256's.  Such a flag is reported and never looked up.

@@ -131,6 +131,8 @@ int find_plain_file(const char *path, packed_time *t)
     if (it == st.files.end())
         return not_found;
     const file &f = it->second;
+    if (f.name_too_long)
+        return name_too_long;
     if (f.hidden || f.system || f.dir)
         return not_found;
     // An untimed file still leaves its stamp behind, so that only the

@@ -22,6 +22,7 @@ struct file {
     bool time_fails = false;    // sys_file_time on an open handle fails
     bool hidden = false, system = false, dir = false, read_only = false;
     bool refuse_delete = false;
+    bool name_too_long = false; // lookup answers name_too_long
 };
 
 struct state {
