@@ -51,7 +51,6 @@ constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 constexpr APIRET ERROR_NO_MORE_SEARCH_HANDLES = 113;
 constexpr APIRET ERROR_INVALID_NAME = 123;
 constexpr APIRET ERROR_INVALID_LEVEL = 124;
-constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
 
 // The module handle of the program, as its start passes it on.
 enum : HMODULE { os2linux_module = 1 };

@@ -112,8 +112,10 @@ constexpr ULONG HDIR_CREATE = 0xFFFFFFFFu;
 constexpr ULONG EXIT_PROCESS = 1;
 
 // The return code of success: the program tells success from failure and
-// reports the code of a failure as it is.
+// reports the code of a failure as it is; a name too long is the one
+// failure that it tells apart.
 constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
 
 // The entry points of DOSCALLS.DLL that the programs import, by ordinal:
 // the LX binder writes the imports from this list, and the LX loader binds

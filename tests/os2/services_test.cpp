@@ -525,7 +525,7 @@ TEST_F(os2_services, names_are_measured_by_their_full_path)
     // A search pattern is measured as it stands.
     packed_time t;
     EXPECT_EQ(find_plain_file((fits.substr(0, 54) + "?").c_str(), &t), found);
-    EXPECT_EQ(find_plain_file((over.substr(0, 55) + "?").c_str(), &t), not_found);
+    EXPECT_EQ(find_plain_file((over.substr(0, 55) + "?").c_str(), &t), name_too_long);
     EXPECT_TRUE(exists("F/" + std::string(53, 'N') + "O"));
     EXPECT_EQ(remove_file(fits.c_str()), 0);
     EXPECT_FALSE(exists("F/" + std::string(53, 'N')));
