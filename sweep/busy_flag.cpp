@@ -110,6 +110,14 @@ int64_t packed_time_difference(packed_time first, packed_time second)
     return packed_time_seconds(first) - packed_time_seconds(second);
 }
 
+// Prints a flag's report, the flag named by name and its address after
+// it, and gives the result that the report stands for.
+static tint report(const char *fmt, const char *name, const fido_address *a, tint result)
+{
+    print(fmt, name, a->zone, a->net, a->node, a->point);
+    return result;
+}
+
 tint check_busy_flag(const fido_address *a, tint defzone,
                      session_stamp *session, tint difftime,
                      const char *binkoutbound, const char *ext)
@@ -120,8 +128,7 @@ tint check_busy_flag(const fido_address *a, tint defzone,
     if (n + e >= sizeof path || !flag_path_has_names(a, defzone)) {
         // Never looked up or deleted under a shortened name: the system
         // would cut it to the name of another file, or another zone's.
-        print(MSG_PATH_TOO_LONG, ext, a->zone, a->net, a->node, a->point);
-        return r_not_deleted;
+        return report(MSG_PATH_TOO_LONG, ext, a, r_not_deleted);
     }
     for (size_t i = 0; i <= e; i++)
         path[n + i] = ext[i];
@@ -130,12 +137,10 @@ tint check_busy_flag(const fido_address *a, tint defzone,
     int found_as = find_plain_file(path, &flag_time);
     if (found_as == not_found)
         return r_clean;
-    if (found_as == name_too_long) {
-        // Relative to a deep current directory: the system cannot name
-        // the flag, which may well be there.
-        print(MSG_PATH_TOO_LONG, ext, a->zone, a->net, a->node, a->point);
-        return r_not_deleted;
-    }
+    // The system cannot name it (below a deep current directory), and it
+    // may well be there.
+    if (found_as == name_too_long)
+        return report(MSG_PATH_TOO_LONG, ext, a, r_not_deleted);
     if (difftime >= 0) {
         // A time that cannot be read keeps the flag, which may be a live
         // line's; it is not another line's either, so the sysop is told
@@ -144,22 +149,17 @@ tint check_busy_flag(const fido_address *a, tint defzone,
             if (!session->reported)
                 print(MSG_NO_TIME, session->path);
             session->reported = true;
-            print(MSG_AGE_UNKNOWN, path, a->zone, a->net, a->node, a->point);
-            return r_not_deleted;
+            return report(MSG_AGE_UNKNOWN, path, a, r_not_deleted);
         }
         if (found_as == found_untimed) {
             print(MSG_NO_TIME, path);
             return r_not_deleted;
         }
         int64_t d = packed_time_difference(session->time, flag_time);
-        if ((d < 0 ? -d : d) > (int64_t)difftime) {
-            print(MSG_KEPT, path, a->zone, a->net, a->node, a->point);
-            return r_kept;
-        }
+        if ((d < 0 ? -d : d) > (int64_t)difftime)
+            return report(MSG_KEPT, path, a, r_kept);
     }
-    if (remove_file(path) != 0) {
-        print(MSG_CANT_DELETE, path, a->zone, a->net, a->node, a->point);
-        return r_not_deleted;
-    }
+    if (remove_file(path) != 0)
+        return report(MSG_CANT_DELETE, path, a, r_not_deleted);
     return r_clean;
 }
