@@ -32,8 +32,7 @@ def print_times(title, system, table):
     print(f"  per flag, start-up taken out: (time at N={hi} - time at N={lo}) / "
           f"{2 * (hi - lo)} flags")
     for m in MS:
-        us = [(table[hi, m][1][k] - table[lo, m][1][k]) / (2 * (hi - lo)) * 1e6
-              for k in range(len(names))]
+        us = [flag_cost(table, k, m) * 1e6 for k in range(len(names))]
         print(f"    M={m:<6}" + "".join(f" {who} {u:.1f} us," for who, u in zip(names, us))
               + ",".join(f" {names[0]} / {who} {us[0] / u:.2f}"
                          for who, u in zip(names[1:], us[1:])))

@@ -16,15 +16,11 @@ add_test(NAME os2_startup
 
 # The LX files read without the binder's help, on UNFLAG2.EXE and on small
 # programs made to catch the binder's faults: STRADDLE.EXE, whose fixups
-# run across page boundaries, and ELFs that the binder must refuse.
+# run across page boundaries, and ELFs that the binder must refuse.  For
+# the loader's test, RETURNS.EXE returns from its entry, CALLS.EXE calls
+# DOSCALLS on a small stack and TRAPS.EXE traps as its argument says.
 set(lx_fixtures ${CMAKE_BINARY_DIR}/tests/os2)
-os2_program(lx_straddle ${lx_fixtures}/STRADDLE.EXE DIR ${lx_fixtures} MODULE STRADDLE
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/straddle.S)
-os2_program(lx_returns ${lx_fixtures}/RETURNS.EXE DIR ${lx_fixtures} MODULE RETURNS
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/returns.S)
-# CALLS.EXE, which calls DOSCALLS on a small stack, and TRAPS.EXE, which
-# traps as its argument says, for the loader's test.
-foreach(program calls traps)
+foreach(program straddle returns calls traps)
   string(TOUPPER ${program} module)
   os2_program(lx_${program} ${lx_fixtures}/${module}.EXE DIR ${lx_fixtures} MODULE ${module}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${program}.S)

@@ -70,9 +70,10 @@ class SweepCmd(unittest.TestCase):
         # the first Sunday of April (as UNFLAGN sees them) is deleted, where
         # TZ=CET-1CEST from outside keeps it.
         session = windows_epoch("CET-1CEST", 2026, 4, 5, 1, 59, 58)
-        setup = b"@ECHO OFF\r\nSETLOCAL\r\nSET TZ=CET-1\r\n"
-        self.assertTrue(self.cmd.startswith(b"@ECHO OFF\r\n"))
-        for text, deleted in ((self.cmd, False), (setup + self.cmd[11:], True)):
+        head = b"@ECHO OFF\r\n"
+        self.assertTrue(self.cmd.startswith(head))
+        set_tz = self.cmd.replace(head, head + b"SETLOCAL\r\nSET TZ=CET-1\r\n", 1)
+        for text, deleted in ((self.cmd, False), (set_tz, True)):
             with self.subTest(set_tz=deleted):
                 root = scratch(self)
                 tmail = make_tmail(root, {SESSION: (AKA[0], session), FLAG: (b"", session + 2)})
