@@ -443,10 +443,10 @@ static void fill_status(T *r, const struct stat *st, ULONG attr)
 // own, which it cannot take while any such handle is open, in any process.
 // An open that waited on that lock finds the file gone and opens the name
 // again, so that it answers as if it had come after the deletion.
-static int open_shared(const char *p, int flags, mode_t mode)
+static int open_shared(const char *p, int flags)
 {
     for (;;) {
-        int fd = open(p, flags, mode);
+        int fd = open(p, flags);
         struct stat st;
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             return fd;
@@ -502,25 +502,19 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
         access != OPEN_ACCESS_READONLY ||
         share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE)
         return ERROR_INVALID_PARAMETER;
-    int flags = O_RDONLY;
-    if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
-        flags |= O_CLOEXEC;
     char p[host_max];
     struct stat st;
     if (const char *dev = device_of(name)) {
         strcpy(p, dev);         // a device exists wherever it is named
     } else if (APIRET rc = host_path(name, p, false)) {
         return rc;
-    } else if (stat(p, &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return ERROR_ACCESS_DENIED;
-    } else if (errno == ENOENT && parent_exists(p)) {
-        return ERROR_OPEN_FAILED;
-    } else {
+    } else if (stat(p, &st) != 0) {
         return from_errno(errno, p, ERROR_OPEN_FAILED);
+    } else if (S_ISDIR(st.st_mode)) {
+        return ERROR_ACCESS_DENIED;
     }
 
-    int fd = open_shared(p, flags, 0);
+    int fd = open_shared(p, fsOpenMode & OPEN_FLAGS_NOINHERIT ? O_RDONLY | O_CLOEXEC : O_RDONLY);
     if (fd < 0)
         return from_errno(errno, p, ERROR_OPEN_FAILED);
     *pHf = (HFILE)fd;

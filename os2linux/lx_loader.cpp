@@ -534,7 +534,7 @@ static void map_system_stack()
 
 enum { trap_status = 126 };
 
-// Append s, or n as digits hex digits, at at.
+// Appends the text s at at; gives the end.
 static char *put_text(char *at, const char *s)
 {
     while (*s)
@@ -542,6 +542,7 @@ static char *put_text(char *at, const char *s)
     return at;
 }
 
+// Appends n as that many hexadecimal digits at at; gives the end.
 static char *put_hex(char *at, uint32_t n, int digits)
 {
     for (int i = digits - 1; i >= 0; i--)

@@ -1,7 +1,7 @@
 // What the DOSCALLS on POSIX add for the two starts of the OS/2 program on
 // Linux (unflag2's main and the LX loader) and for their tests: the
-// functions that OS/2 has no call for, and the constants of the DOSCALLS'
-// answers that the program itself never names.
+// functions that OS/2 has no call for, and the constants of DOSCALLS that
+// the program itself never names.
 #ifndef UNFLAG_OS2LINUX_OS2LINUX_H
 #define UNFLAG_OS2LINUX_OS2LINUX_H
 
@@ -17,8 +17,6 @@ constexpr ULONG FILE_ARCHIVED = 0x20;
 // DosOpen sharing modes, the range that DosOpen takes: from
 // OPEN_SHARE_DENYREADWRITE to the program's OPEN_SHARE_DENYNONE.
 constexpr ULONG OPEN_SHARE_DENYREADWRITE = 0x0010;
-constexpr ULONG OPEN_SHARE_DENYWRITE = 0x0020;
-constexpr ULONG OPEN_SHARE_DENYREAD = 0x0030;
 constexpr ULONG OPEN_FLAGS_NOINHERIT = 0x0080;
 
 // DosOpen action taken.

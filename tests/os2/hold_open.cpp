@@ -1,10 +1,10 @@
 // os2_hold_open FILE MARKER: holds FILE (an OS/2 path) open through the
 // DOSCALLS on POSIX, as another process on OS/2 holds a flag or a session
-// flag file: for reading, others denied nothing, as UNFLAG2 opens it.  Once
+// flag file: by UNFLAG2's own open (for reading, others denied nothing).  Once
 // the file is open it creates MARKER (a Linux path), and it closes the file
 // and ends when MARKER has been deleted, or after a minute.  Exit status:
 // 0, or 125 when FILE cannot be opened or MARKER cannot be made.
-#include "os2linux/os2linux.h"
+#include "platform/sys.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,11 +13,8 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 125;
-    HFILE f;
-    ULONG action;
-    if (DosOpen(argv[1], &f, &action, 0, FILE_NORMAL,
-                OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr) != NO_ERROR)
+    uintptr_t f;
+    if (sys_open_read(argv[1], &f) != 0)
         return 125;
     int m = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (m < 0)
@@ -25,6 +22,6 @@ int main(int argc, char **argv)
     close(m);
     for (int i = 0; i < 1200 && access(argv[2], F_OK) == 0; i++)
         usleep(50000);
-    DosClose(f);
+    sys_close(f);
     return 0;
 }

@@ -52,8 +52,9 @@ endforeach()
 # The holder of the end-to-end tests: keeps a file open through the same
 # DOSCALLS on POSIX, as another process would on OS/2.
 add_executable(os2_hold_open ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp
-  $<TARGET_OBJECTS:os2linux_doscalls>)
+  $<TARGET_OBJECTS:unflag_os2_services> $<TARGET_OBJECTS:os2linux_doscalls>)
 target_include_directories(os2_hold_open PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(os2_hold_open PRIVATE UNFLAG_INT_BITS=32)
 target_compile_options(os2_hold_open PRIVATE -Wall -Wextra)
 set_target_properties(os2_hold_open PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 if(UNFLAG_SANITIZE)
