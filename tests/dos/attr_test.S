@@ -5,8 +5,9 @@
 // "set attributes XXXX" (the count in hex) and "child status XXXX" (AX of
 // AH=4Dh: how it ended in AH, its status in AL) to standard output and
 // ends with status 0.  It ends with a message and status 1 when it cannot
-// start the child.  (DOSBox keeps no attributes on a folder that it mounts, so only the
-// calls can tell whether a run would change them on a real disk.)
+// start the child.  (DOSBox keeps no attributes on a folder that it
+// mounts, so only the calls can tell whether a run would change them on a
+// real disk.)
 #include "child.inc"
 
         .section .text.start, "ax"

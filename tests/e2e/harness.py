@@ -112,6 +112,16 @@ def cant_delete(flag, addr):
     return "Can't delete %s for %s!\n" % (flag, addr)
 
 
+def no_time(path):
+    """The report of a file whose time stamp the system cannot give."""
+    return "Can't read the time of %s!\n" % path
+
+
+def age_unknown(flag, addr):
+    """The report of a flag left because the session flag's time is not known."""
+    return "Age of %s for %s unknown!\n" % (flag, addr)
+
+
 def too_long(addr):
     """The reports of an address whose flag paths would be too long: the
     .BSY flag's, then the .CSY flag's."""
@@ -159,13 +169,14 @@ class Tree:
         p.mkdir(parents=True, exist_ok=True)
         return p
 
-    def files(self):
-        """Every file and directory below the root, as relative paths."""
+    def files(self, prefix=""):
+        """Every file and directory below the root whose relative path
+        begins with prefix, as relative paths."""
         out = []
         for p in sorted(self.root.rglob("*")):
             rel = p.relative_to(self.root).as_posix()
             out.append(rel + "/" if p.is_dir() else rel)
-        return out
+        return [f for f in out if f.startswith(prefix)]
 
     def run(self, *args, tz="UTC", extra_env=None, system_env=None, cwd=""):
         """Runs the program in the folder cwd of the tree; gives (status,

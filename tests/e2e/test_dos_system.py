@@ -56,25 +56,25 @@ class Exec(Case):
         self.assertEqual(got, 0)
 
     def flags_left(self):
-        return [f for f in self.t.files() if f.startswith(NODE)]
+        return self.t.files(NODE)
 
     def test_tails_that_command_com_never_passes(self):
         cases = [
             # No blank before the first argument: it is whole.
-            (tail_buffer(b"LINE1\\BUSY.1 2 OUTBOUND\r"), 0, []),
+            (tail_buffer(b"LINE1\\BUSY.1 2 OUTBOUND\r"), []),
             # The tail ends at its CR: what stands behind it, a line feed
             # and more words, is not read, though the count takes it in.
-            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r\n 9 9", count=30), 0, []),
+            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r\n 9 9", count=30), []),
             # A line feed before the CR separates nothing: OUTBOUND<LF>9
             # names no directory.
-            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\n9\r"), 0, [NODE + ".BSY"]),
+            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\n9\r"), [NODE + ".BSY"]),
             # The count ends the tail before its CR.
-            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND 9 9\r", count=24), 0, []),
+            (tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND 9 9\r", count=24), []),
         ]
-        for tail, status, left in cases:
+        for tail, left in cases:
             with self.subTest(tail=tail[:tail[0] + 2]):
                 self.t.file(NODE + ".BSY")
-                self.expect_exec(tail, status, "")
+                self.expect_exec(tail, 0, "")
                 self.assertEqual(self.flags_left(), left)
 
     def test_a_tail_of_127_characters_holds_64_arguments(self):

@@ -77,8 +77,8 @@ class SessionFlagAttributes(Case):
     @only("dos")
     def test_dos_run_sets_no_attributes(self):
         # DOSBox keeps no attributes on the folder that it mounts, so
-        # ATTRTEST.COM runs the program as
-        # its child and counts the calls that would set them (AX=4301h).
+        # ATTRTEST.COM runs the program as its child and counts the calls
+        # that would set them (AX=4301h).
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
         self.t.file(BSY)
         self.t.file("OUTBOUND/006400C9.BSY", when=T0 + 60)

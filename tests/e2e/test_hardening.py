@@ -88,18 +88,20 @@ class BadInput(Case):
         self.assertEqual(sorted(left), sorted(alike + ["LINE1/BUSY.1"]))
 
 
+def folder(length, a="O", b="P"):
+    """A folder of the tree, two deep, whose path has length characters."""
+    first = length // 2
+    rel = a * first + "/" + b * (length - first - 1)
+    assert len(rel) == length
+    return rel
+
+
 class Overflow(Case):
     """Flag paths near the 255 characters that a path may have."""
 
-    def outbound(self, length):
-        first = length // 2
-        rel = "O" * first + "/" + "P" * (length - first - 1)
-        self.assertEqual(len(rel), length)
-        return rel
-
     @only("os2", "windows")
     def test_longest_path_that_fits_is_used(self):
-        out = self.outbound(242)     # + \006400C8.BSY = 255
+        out = folder(242)     # + \006400C8.BSY = 255
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
         self.t.file(out + "/006400C8.BSY")
         # OS/2 also holds the full path to 259 characters: with the tree as
@@ -110,7 +112,7 @@ class Overflow(Case):
 
     @only("os2", "windows")
     def test_path_too_long_is_never_cut(self):
-        out = self.outbound(243)
+        out = folder(243)
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\nAKA 2:100/201\n")
         # The names that a path cut at 255 characters would give.
         for f in (out + "/006400C8.BSY", out + "/006400C8.BS", out + "/006400C8.CS",
@@ -132,20 +134,14 @@ class FullPath(Case):
     search, and the flag is reported as too long, never silently left; a
     session flag file that it cannot name is not opened."""
 
-    @staticmethod
-    def folder(length):
-        """A folder of the tree whose path has length characters."""
-        first = length // 2
-        return "D" * first + "/" + "E" * (length - first - 1)
-
     def test_relative_paths_are_measured_from_the_current_folder(self):
-        for length, below, session, outbound, status, text, left in (
-                (234, "", SESSION, "OUTBOUND", 0, "", False),             # 259
-                (235, "", SESSION, "OUTBOUND", 2, too_long("2:100/200.0"), True),  # 260
-                (234, "/" + "S" * 20, "..\\" + SESSION, "..\\OUTBOUND", 0, "", False),
-                (244, "", SESSION, "OUTBOUND", 4, cant_open(SESSION), True)):
+        for length, below, session, outbound, status, text in (
+                (234, "", SESSION, "OUTBOUND", 0, ""),                          # 259
+                (235, "", SESSION, "OUTBOUND", 2, too_long("2:100/200.0")),     # 260
+                (234, "/" + "S" * 20, "..\\" + SESSION, "..\\OUTBOUND", 0, ""),
+                (244, "", SESSION, "OUTBOUND", 4, cant_open(SESSION))):
             with self.subTest(length=length, below=below):
-                base = self.folder(length)
+                base = folder(length, "D", "E")
                 self.t.file(base + "/LINE1/BUSY.1", "AKA 2:100/200\n")
                 self.t.file(base + "/" + NODE + ".BSY")
                 self.t.file(base + "/" + NODE + ".CSY")
@@ -153,7 +149,7 @@ class FullPath(Case):
                 self.expect([session, "2", outbound], status, text, cwd=base + below,
                             extra_env=tree_is_drive_c(self.t))
                 for ext in (".BSY", ".CSY"):
-                    self.assertEqual(self.t.path(base + "/" + NODE + ext).exists(), left)
+                    self.assertEqual(self.t.path(base + "/" + NODE + ext).exists(), status != 0)
 
 
 class Races(Case):

@@ -55,7 +55,7 @@ class Drives(Case):
                 status, out = self.t.run(session, "2", outbound, extra_env=env)
                 self.assertEqual(out, BANNER + output(kept(flag, "2:100/201.0")))
                 self.assertEqual(status, 1)
-                self.assertEqual([f for f in self.t.files() if f.startswith("T-MAIL")],
+                self.assertEqual(self.t.files("T-MAIL"),
                                  ["T-MAIL/", "T-MAIL/FLAGS/", "T-MAIL/FLAGS/busy.1",
                                   "T-MAIL/OUTBOUND/", "T-MAIL/OUTBOUND/006400C9.BSY"])
 

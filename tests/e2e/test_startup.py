@@ -20,7 +20,7 @@ class CommandLine(Case):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
 
     def flags_left(self):
-        return [f for f in self.t.files() if f.startswith(NODE)]
+        return self.t.files(NODE)
 
     def test_runs_of_separators(self):
         self.t.file(NODE + ".BSY")
@@ -119,33 +119,34 @@ class ProgramName(Case):
     command line byte for byte: blanks or tabs before the name, a tab
     behind it and text glued to a quoted name, which no prompt passes on."""
 
-    # (command line, status, text after the banner, flag kept)
+    # (command line, status, text after the banner); the flag stays where
+    # the program does not sweep.
     CASES = [
-        (" UNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
-        ("\tUNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
-        (" \t \tUNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
-        ("UNFLAGN\tLINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
-        ('"UNFLAGN"LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
-        (' \t"UNFLAGN"LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
-        ('"UN FLAGN\t"LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
+        (" UNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b""),
+        ("\tUNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b""),
+        (" \t \tUNFLAGN LINE1\\BUSY.1 2 OUTBOUND", 0, b""),
+        ("UNFLAGN\tLINE1\\BUSY.1 2 OUTBOUND", 0, b""),
+        ('"UNFLAGN"LINE1\\BUSY.1 2 OUTBOUND', 0, b""),
+        (' \t"UNFLAGN"LINE1\\BUSY.1 2 OUTBOUND', 0, b""),
+        ('"UN FLAGN\t"LINE1\\BUSY.1 2 OUTBOUND', 0, b""),
         # A quote inside an unquoted name is part of it.
-        ('UN"FLAGN LINE1\\BUSY.1 2 OUTBOUND', 0, b"", False),
+        ('UN"FLAGN LINE1\\BUSY.1 2 OUTBOUND', 0, b""),
         # A quoted name ends at its closing quote: FLAGN is the session flag
         # and LINE1\BUSY.1 the zone.
-        ('"UN"FLAGN LINE1\\BUSY.1 2 OUTBOUND', 5, b"Illegal default zone.", True),
+        ('"UN"FLAGN LINE1\\BUSY.1 2 OUTBOUND', 5, b"Illegal default zone."),
         # No closing quote: the whole line is the name.
-        ('"UNFLAGN LINE1\\BUSY.1 2 OUTBOUND', 6, USAGE, True),
+        ('"UNFLAGN LINE1\\BUSY.1 2 OUTBOUND', 6, USAGE),
         # Only spaces and tabs are skipped before the name and end it.
-        ("\v LINE1\\BUSY.1 2 OUTBOUND", 0, b"", False),
-        ("UNFLAGN\vLINE1\\BUSY.1 2 OUTBOUND", 6, USAGE, True),
-        ("UNFLAGN\nLINE1\\BUSY.1 2 OUTBOUND", 6, USAGE, True),
+        ("\v LINE1\\BUSY.1 2 OUTBOUND", 0, b""),
+        ("UNFLAGN\vLINE1\\BUSY.1 2 OUTBOUND", 6, USAGE),
+        ("UNFLAGN\nLINE1\\BUSY.1 2 OUTBOUND", 6, USAGE),
         # Blanks alone: no name, no arguments.
-        (" \t ", 6, USAGE, True),
+        (" \t ", 6, USAGE),
     ]
 
     def test_command_lines(self):
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
-        for line, status, text, flag_kept in self.CASES:
+        for line, status, text in self.CASES:
             with self.subTest(line=line):
                 self.t.file(NODE + ".BSY")
                 # A start-up that never ends fails the run after a minute.
@@ -154,7 +155,7 @@ class ProgramName(Case):
                                        "UNFLAG_WINE_TIMEOUT": "60"})
                 self.assertEqual(self.t.last_stderr, b"")
                 self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
-                                 ([NODE + ".BSY"] if flag_kept else []))
+                                 ([NODE + ".BSY"] if status else []))
 
 
 class ExitStatus(Case):

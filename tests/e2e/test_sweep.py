@@ -4,8 +4,9 @@ import calendar
 import os
 import time
 
-from harness import (BANNER, BITS, T0, TARGET, Case, Tree, bad_address, cant_delete, kept,
-                     local_epoch, offset_now, only, output, too_long, windows_epoch)
+from harness import (BANNER, BITS, T0, TARGET, Case, Tree, age_unknown, bad_address,
+                     cant_delete, kept, local_epoch, no_time, offset_now, only, output,
+                     too_long, windows_epoch)
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200 in zone 2
@@ -25,7 +26,7 @@ class AgeTest(Case):
             if off is not None:
                 self.t.file(NODE + ext, when=T0 + off)
         self.expect([SESSION, "2", "OUTBOUND\\", *args], status, text)
-        return [f for f in self.t.files() if f.startswith("OUTBOUND/0")]
+        return self.t.files("OUTBOUND/0")
 
     def test_same_stamp_removed(self):
         for args in ((), ("0",), ("16",), ("-1",)):
@@ -73,7 +74,7 @@ class LateStamps(Case):
         self.t.file(NODE + ".BSY", when=self.LATE + 2)
         self.t.file(NODE + ".CSY", when=self.LATE + 600)
         self.expect([SESSION, "2", "OUTBOUND"], 1, kept("OUTBOUND\\006400C8.CSY", "2:100/200.0"))
-        self.assertEqual([f for f in self.t.files() if f.startswith(NODE)], [NODE + ".CSY"])
+        self.assertEqual(self.t.files(NODE), [NODE + ".CSY"])
 
 
 class Layout(Case):
@@ -364,14 +365,8 @@ class UnknownTimes(Case):
     LAST = calendar.timegm((2107, 12, 31, 23, 59, 58))     # the last that converts
     PAST = calendar.timegm((2108, 1, 1, 0, 0, 0))          # the first that does not
 
-    def no_time(self, path):
-        return "Can't read the time of %s!\n" % path
-
-    def age_unknown(self, flag):
-        return "Age of OUTBOUND\\006400C8%s for 2:100/200.0 unknown!\n" % flag
-
     def flags_left(self):
-        return [f for f in self.t.files() if f.startswith("OUTBOUND/0064")]
+        return self.t.files("OUTBOUND/0064")
 
     @only("os2", "windows")
     def test_flag_stamps_at_the_edges_of_the_range(self):
@@ -390,7 +385,7 @@ class UnknownTimes(Case):
                         self.assertEqual(self.flags_left(), [])
                         continue
                     self.expect([SESSION, "2", "OUTBOUND", "2000000000"], 2,
-                                self.no_time("OUTBOUND\\006400C8" + ext))
+                                no_time("OUTBOUND\\006400C8" + ext))
                     self.assertEqual(self.flags_left(), [NODE + ext])
                     self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
                     self.assertEqual(self.flags_left(), [])
@@ -408,8 +403,9 @@ class UnknownTimes(Case):
                     self.assertEqual(self.flags_left(), [])
                     continue
                 self.expect([SESSION, "2", "OUTBOUND", "16"], 2,
-                            self.no_time(SESSION) + self.age_unknown(".BSY") +
-                            "Age of OUTBOUND\\006400C9.CSY for 2:100/201.0 unknown!\n")
+                            no_time(SESSION)
+                            + age_unknown("OUTBOUND\\006400C8.BSY", "2:100/200.0")
+                            + age_unknown("OUTBOUND\\006400C9.CSY", "2:100/201.0"))
                 self.assertEqual(self.flags_left(), [NODE + ".BSY", "OUTBOUND/006400C9.CSY"])
                 self.expect([SESSION, "2", "OUTBOUND", "-1"], 0, "")
                 self.assertEqual(self.flags_left(), [])
@@ -426,8 +422,9 @@ class UnknownTimes(Case):
                 for ext in (".BSY", ".CSY"):
                     self.t.file(NODE + ext, when=calendar.timegm(flag))
                 self.expect([SESSION, "2", "OUTBOUND"], 2,
-                            self.no_time(SESSION) + self.age_unknown(".BSY") +
-                            self.age_unknown(".CSY"))
+                            no_time(SESSION)
+                            + age_unknown("OUTBOUND\\006400C8.BSY", "2:100/200.0")
+                            + age_unknown("OUTBOUND\\006400C8.CSY", "2:100/200.0"))
                 self.assertEqual(self.flags_left(), [NODE + ".BSY", NODE + ".CSY"])
 
     @only("windows")
@@ -436,8 +433,8 @@ class UnknownTimes(Case):
         data = b"AKA 2:100/200\r\n"
         self.t.file("LINE1/BUSY.1", data)
         pipe = "\\\\.\\pipe\\" + self.t.root.name
-        for difftime, status, text in (("15", 2, self.no_time(pipe) + self.age_unknown(".BSY")),
-                                       ("-1", 0, "")):
+        left = no_time(pipe) + age_unknown("OUTBOUND\\006400C8.BSY", "2:100/200.0")
+        for difftime, status, text in (("15", 2, left), ("-1", 0, "")):
             with self.subTest(difftime=difftime):
                 self.t.file(NODE + ".BSY")
                 with self.windows_helper("FEEDPIPE.EXE", "FED", pipe, SESSION, str(len(data)),
