@@ -66,15 +66,7 @@ _start:
         movw    %ax, exec_block
         run_child
         jc      watched_exec_failed
-        movb    $0x4d, %ah
-        int     $0x21
-        movw    $status_hex, %di
-        call    put_hex
-        movw    $report, %dx
-        movw    $report_len, %cx
-        call    write_out
-        movw    $0x4c00, %ax
-        int     $0x21
+        report_status
 
         .section .rodata
         message msg_usage, "usage: EXECRAW PROGRAM FILE\r\n"
