@@ -2,7 +2,8 @@
 // caller of the program, and the report of a start that cannot reach it.
 #include "platform/console.h"
 #include "platform/start.h"
-#include "platform/sys.h"
+#include "platform/system.h"
+#include "platform/text.h"
 
 void run_program(char *path, tint argc, char **vec)
 {

@@ -19,4 +19,8 @@
 // A start-up failure: msg to standard error, the process ends with status.
 [[noreturn]] void startup_failure(const char *msg, tint status);
 
+// The program that the start-up runs, as a C start file runs main: it
+// returns the exit status.  The sweeper defines it.
+tint unflag_main(tint argc, char **argv);
+
 #endif

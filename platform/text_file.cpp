@@ -1,28 +1,13 @@
 // Text-mode reading of the session flag file, the same on every system:
 // carriage returns dropped, the first Ctrl-Z ends the file, blocks of 512.
-#include "platform/sys.h"
-
-// System error codes of a failed open that mean "there is no such file".
-// The last two are known only to OS/2 and Windows.
-static const int missing_codes[] = {2, 3, 18, 53, 63, 64, 67, 110, 123};
-enum { dos_missing_codes = 7 };
-
-static bool is_missing(int code)
-{
-    int n = sys_long_open_codes() ? (int)(sizeof missing_codes / sizeof *missing_codes)
-                                : dos_missing_codes;
-    for (int i = 0; i < n; i++)
-        if (missing_codes[i] == code)
-            return true;
-    return false;
-}
+#include "platform/platform.h"
 
 int open_text_file(text_file *f, const char *path)
 {
     uintptr_t h;
     int e = sys_open_read(path, &h);
     if (e != 0)
-        return is_missing(e) ? no_such_file : cannot_open;
+        return sys_open_failure(e);
     f->handle = h;
     f->pos = f->len = 0;
     f->at_end = f->error = false;

@@ -2,13 +2,6 @@
 #include "sweep/messages.h"
 #include "sweep/sweep.h"
 
-static bool dst_on = true;
-
-void set_dst_switch(bool on)
-{
-    dst_on = on;
-}
-
 static bool is_letter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -90,7 +83,7 @@ bool in_daylight_time(int year, int month, int day, int hour)
     return false;
 }
 
-int64_t packed_time_seconds(packed_time t)
+int64_t packed_time_seconds(packed_time t, bool dst)
 {
     int second = (int)(t & 0x1F) * 2;
     int minute = (int)(t >> 5 & 0x3F);
@@ -100,14 +93,14 @@ int64_t packed_time_seconds(packed_time t)
     int32_t year = 1980 + (int32_t)(t >> 25 & 0x7F);
     int64_t s = (int64_t)day_number(year, month, day) * 86400
               + (int32_t)hour * 3600 + minute * 60 + second;
-    if (dst_on && in_daylight_time(year, month, day, hour))
+    if (dst && in_daylight_time(year, month, day, hour))
         s -= 3600;
     return s;
 }
 
-int64_t packed_time_difference(packed_time first, packed_time second)
+int64_t packed_time_difference(packed_time first, packed_time second, bool dst)
 {
-    return packed_time_seconds(first) - packed_time_seconds(second);
+    return packed_time_seconds(first, dst) - packed_time_seconds(second, dst);
 }
 
 // Prints a flag's report, the flag named by name and its address after
@@ -155,7 +148,7 @@ tint check_busy_flag(const fido_address *a, tint defzone,
             print(MSG_NO_TIME, path);
             return r_not_deleted;
         }
-        int64_t d = packed_time_difference(session->time, flag_time);
+        int64_t d = packed_time_difference(session->time, flag_time, session->dst);
         if ((d < 0 ? -d : d) > (int64_t)difftime)
             return report(MSG_KEPT, path, a, r_kept);
     }

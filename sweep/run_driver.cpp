@@ -1,6 +1,13 @@
 // The run driver: arguments, the order of the work, the exit status.
+#include "platform/start.h"
 #include "sweep/messages.h"
 #include "sweep/sweep.h"
+
+// The program's name in its banner and usage: its file's name, which each
+// program's build gives.
+#define name_text(n) #n
+#define name_of(n) name_text(n)
+static const char program_name[] = name_of(UNFLAG_PROGRAM_NAME);
 
 void print_usage()
 {
@@ -39,8 +46,9 @@ static tint graver(tint result, tint r)
 tint unflag_main(tint argc, char **argv)
 {
     print(MSG_BANNER, program_name);
+    // Settled once, before any stamp is read.
     int rule = tz_dst_rule(env_value("TZ"));
-    set_dst_switch(rule < 0 ? system_dst_default() : rule == 1);
+    bool dst = rule < 0 ? system_dst_default() : rule == 1;
 
     if (argc < 4 || argc > 5) {
         print_usage();
@@ -68,7 +76,7 @@ tint unflag_main(tint argc, char **argv)
 
     // Taken once: every flag is measured against this one stamp.  When the
     // system cannot give it, no flag is judged by an unknown time.
-    session_stamp session = {argv[1], 0, false, false};
+    session_stamp session = {argv[1], 0, false, false, dst};
     session.known = open_file_time(&session_flag, &session.time) == 0;
 
     tint result = r_clean;

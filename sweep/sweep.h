@@ -1,4 +1,4 @@
-// The sweeper: the program's own logic, the same on every target.
+// The sweeper: the program's own logic, the same on every system.
 #ifndef UNFLAG_SWEEP_H
 #define UNFLAG_SWEEP_H
 
@@ -41,23 +41,26 @@ bool flag_path_has_names(const fido_address *a, tint defzone);
 
 // The session flag file's stamp, which every flag is measured against.
 // known is false when the system could not give the time; path names the
-// file in the report of that, which is printed once (reported).
+// file in the report of that, which is printed once (reported).  dst
+// tells how every stamp of the run is read: with daylight saving or not.
 struct session_stamp {
     const char *path;
     packed_time time;
     bool known, reported;
+    bool dst;
 };
 
 // age test and removal
 tint check_busy_flag(const fido_address *a, tint defzone,
                      session_stamp *session, tint difftime,
                      const char *binkoutbound, const char *ext);
-int64_t packed_time_seconds(packed_time t);
-int64_t packed_time_difference(packed_time first, packed_time second);
+// Seconds since 1970 of a local stamp, an hour less in daylight time when
+// dst is on.
+int64_t packed_time_seconds(packed_time t, bool dst);
+int64_t packed_time_difference(packed_time first, packed_time second, bool dst);
 // The daylight-saving switch from TZ: 1 on, 0 off, -1 when TZ is absent
 // or not well-formed (the system's default then applies).
 int tz_dst_rule(const char *tz);
-void set_dst_switch(bool on);
 bool in_daylight_time(int year, int month, int day, int hour);
 
 #endif

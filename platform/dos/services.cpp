@@ -1,6 +1,7 @@
 // The DOS services under the common code: files, console, environment and
 // exit, each one or a few INT 21h calls.
-#include "platform/sys.h"
+#include "platform/system.h"
+#include "platform/dos/open_failure.h"
 #include "platform/dos/dos.h"
 
 bool dos_call(dos_regs *r)
@@ -47,8 +48,7 @@ static int dos_error(uint16_t ax)
 // Three calls, as the C run time's open makes them, although only the
 // open's result counts: the attributes play no part in opening for reading,
 // and reading is the same from a device as from a disk file.  They stay so
-// that DOS, and whatever watches its calls, sees the program's file access
-// unchanged.
+// that DOS sees the file access that the program has always made.
 int sys_open_read(const char *path, uintptr_t *h)
 {
     dos_regs r = {0x4300, 0, 0, near_offset(path)};
@@ -134,9 +134,9 @@ tint name_extension_limit()
     return 3;
 }
 
-bool sys_long_open_codes()
+int sys_open_failure(int code)
 {
-    return false;
+    return dos_open_failure(code);
 }
 
 // The program's critical-error entry (critical.S).

@@ -27,8 +27,8 @@ _start:
         popw    %ax
         pushw   %bx
         popfw
-// The tests put in place of this instruction one that loads what another
-// processor reads back, and dos_cpu_verdict is the one jump that decides.
+// The four bits as read back, and the one jump that decides on them
+// (both named, so that each can be found in the image).
         .globl  dos_cpu_bits, dos_cpu_verdict
 dos_cpu_bits:
         andw    $0xf000, %ax

@@ -1,6 +1,6 @@
 // The DOSCALLS services of 32-bit OS/2 that UNFLAG2 uses, declared the way
 // the OS/2 toolkit does.  On OS/2 they come from DOSCALLS.DLL; on Linux
-// from the DOSCALLS on POSIX of os2linux/.
+// from the DOSCALLS on POSIX of runners/os2/.
 #ifndef UNFLAG_OS2_DOSCALLS_H
 #define UNFLAG_OS2_DOSCALLS_H
 
@@ -84,8 +84,8 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FAT date and time words
 static_assert(sizeof(FILESTATUS3) == 24, "FILESTATUS3 as OS/2 lays it out");
 static_assert(sizeof(FILEFINDBUF3) == 286, "FILEFINDBUF3 as OS/2 lays it out");
 
-// Constants, not enums, so that they go with the ones that the DOSCALLS on
-// POSIX add (os2linux/os2linux.h) in one expression.
+// Constants, not enums, so that they combine with other ULONG values in one
+// expression as they are.
 
 // Information levels.
 constexpr ULONG FIL_STANDARD = 1;

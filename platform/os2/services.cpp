@@ -1,6 +1,9 @@
 // The OS/2 file services and console of UNFLAG2, on DOSCALLS.
-#include "platform/sys.h"
+#include "platform/system.h"
+#include "platform/os2/open_failure.h"
 #include "platform/os2/doscalls.h"
+#include "platform/os2/start.h"
+#include "platform/text.h"
 
 // Open for reading, others may read and write, the handle inheritable.
 enum : ULONG { read_shared = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE };
@@ -101,14 +104,36 @@ tint name_extension_limit()
     return 0;
 }
 
-bool sys_long_open_codes()
+int sys_open_failure(int code)
 {
-    return true;
+    return os2_open_failure(code);
 }
 
 // OS/2 keeps its own handling of hard errors.
 void fail_critical_errors()
 {
+}
+
+// ---- environment ----------------------------------------------------------
+
+static const char *env_block;
+
+void os2_keep_environment(PCSZ env)
+{
+    env_block = env;
+}
+
+const char *env_value(const char *name)
+{
+    for (const char *s = env_block; s && *s;) {
+        const char *n = name;
+        while (*n && *s == *n)
+            s++, n++;
+        if (!*n && *s == '=')
+            return s + 1;
+        s += text_length(s) + 1;
+    }
+    return nullptr;
 }
 
 // Without a TZ that tells, the OS/2 run time applies daylight saving.

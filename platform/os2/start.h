@@ -11,4 +11,7 @@
 extern "C" [[noreturn]] ULONG APIENTRY os2_entry(HMODULE hmod, ULONG reserved,
                                                  PCSZ env, PCSZ cmdline);
 
+// Where env_value looks from now on: the environment block of the entry.
+void os2_keep_environment(PCSZ env);
+
 #endif

@@ -1,6 +1,5 @@
 // The Windows command line behind the program's name, as the process entry
-// of UNFLAGN reads it (the test helpers and the bench's baseline read
-// theirs by the same rule).
+// of UNFLAGN reads it.
 #ifndef UNFLAG_WINDOWS_COMMAND_LINE_H
 #define UNFLAG_WINDOWS_COMMAND_LINE_H
 

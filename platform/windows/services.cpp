@@ -1,6 +1,7 @@
 // The Windows system share below the common services: files, time stamps,
 // standard output and the environment, all on KERNEL32.
-#include "platform/sys.h"
+#include "platform/system.h"
+#include "platform/windows/open_failure.h"
 #include "platform/windows/kernel32.h"
 
 static HANDLE as_handle(uintptr_t h)
@@ -105,9 +106,9 @@ tint name_extension_limit()
     return 0;
 }
 
-bool sys_long_open_codes()
+int sys_open_failure(int code)
 {
-    return true;
+    return windows_open_failure(code);
 }
 
 void fail_critical_errors()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the ELF that ld links by platform/os2/lx.ld into a 32-bit OS/2
+"""Turns the ELF that ld links by targets/os2/lx.ld into a 32-bit OS/2
 program in the LX format:
 
     lx_bind.py INPUT.elf OUTPUT.EXE MODULE_NAME

@@ -26,11 +26,6 @@ dos_program(dos_attrtest ${dos_out}/ATTRTEST.COM DIR ${dos_test_dir}
 dos_program(dos_readfail ${dos_out}/READFAIL.COM DIR ${dos_test_dir}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/readfail_test.S)
 
-# TRUEDOS.COM stays resident under every run of scripts/run-dos and answers
-# the calls that DOSBox answers otherwise than DOS.
-dos_program(dos_truedos ${dos_out}/TRUEDOS.COM DIR ${dos_test_dir}
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/truedos.S)
-
 # EXECRAW.COM runs UNFLAG.COM as a child with a command tail and an
 # environment block taken byte for byte from a file.
 dos_program(dos_execraw ${dos_out}/EXECRAW.COM DIR ${dos_test_dir}
@@ -42,7 +37,6 @@ add_test(NAME dos_startup_low_memory
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/lowmem_test.sh ${CMAKE_BINARY_DIR})
 # The processor check of the start-up: 8086 code up to it, and the
 # refusal of a copy made to take it (under LOWMEM.COM).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME dos_startup_old_processor
   COMMAND ${Python3_EXECUTABLE} -m unittest -v old_cpu_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})

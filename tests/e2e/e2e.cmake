@@ -1,7 +1,6 @@
 # End-to-end tests: the real programs through scripts/run, one CTest test
 # per module and target.  os2 is UNFLAG2.EXE on the LX loader, unflag2
 # the host build, the same OS/2 services linked with the same DOSCALLS on POSIX.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB UNFLAG_E2E_MODULES RELATIVE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 # Wine makes its prefix on the first run; do that once, before the tests
 # that run in parallel.

@@ -9,7 +9,7 @@
 
 #include "tests/fuzz/address_model.h"
 #include "tests/fuzz/check.h"
-#include "tests/fuzz/mem_sys.h"
+#include "tests/fake/fake_sys.h"
 #include "sweep/sweep.h"
 
 enum { line_size = 258, piece_max = line_size - 1 };
@@ -115,7 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t want_size = translate(file, file_size, want, &ctrl_z);
     bool ends_in_error = fail && !ctrl_z;
 
-    mem_file(file, file_size, data + 1, nsizes, fail);
+    fake::reset();
+    fake::add("BUSY.1", std::string((const char *)file, file_size));
+    fake::st.read_blocks.assign(data + 1, data + 1 + nsizes);
+    fake::st.read_error_at_end = fail;
     text_file f;
     check(open_text_file(&f, "BUSY.1") == 0);
     check(!text_file_at_end(&f));
@@ -153,7 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(off + lost == want_size);
     check(lost == 0 || (lost < piece_max && want[want_size - 1] != '\n'));
     check(text_file_at_end(&f) == !ends_in_error);
-    check(close_text_file(&f) == 0 && mem_closed());
+    check(close_text_file(&f) == 0 && fake::st.opens.size() == 1 && fake::st.closes == 1);
+    for (int n : fake::st.read_sizes)
+        check(n > 0 && n <= text_block);
     free(line);
     free(want);
     return 0;

@@ -4,7 +4,7 @@
 // the file is open it creates MARKER (a Linux path), and it closes the file
 // and ends when MARKER has been deleted, or after a minute.  Exit status:
 // 0, or 125 when FILE cannot be opened or MARKER cannot be made.
-#include "platform/sys.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <unistd.h>

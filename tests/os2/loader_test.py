@@ -190,12 +190,10 @@ CASES = [
     ('fixup before its page', srcoff_on_page(1, -4), 'a fixup of page 2 lies outside its page'),
     ('fixup beyond its page', srcoff_on_page(0, 0x1000),
      'a fixup of page 1 lies outside its page'),
-    ('objects claiming the same pages', obj(1, 3, 1), 'objects 1 and 2 claim the same pages'),
+    ('objects claiming the same pages', lambda lx, d: (obj(1, 3, 1)(lx, d), obj(1, 4, 1)(lx, d)),
+     'objects 1 and 2 claim the same pages'),
     ('fixup page table entry past the file', fixup_page_entry(1, lambda v: FAR),
      'the fixup record table lies outside the file'),
-    ('fixup page table out of order',
-     lambda lx, d: put(d, lx.rel(lx.h['fpagetab']) + 8, 'I', lx.fixup_starts[1] - 1),
-     'the fixup page table is out of order at page 2'),
     ('fixup page table not beginning at 0', fixup_page_entry(0, lambda v: 1),
      'the fixup page table does not begin at 0'),
     ('fixup page table ending before the records', fixup_page_entry(-1, lambda v: v - 1),
@@ -270,6 +268,23 @@ class BrokenFiles(unittest.TestCase):
                                  (125, want, b''))
                 self.assertEqual(sorted(os.listdir(cwd)), ['BUSY.1', 'OUT', 'UNFLAG2.EXE'])
                 self.assertEqual(os.listdir(os.path.join(cwd, 'OUT')), ['00640001.BSY'])
+
+    def test_a_fixup_page_table_out_of_order(self):
+        # Page 1's records must read well before page 2's entry is looked
+        # at, so this takes a file of more than two pages: STRADDLE.EXE.
+        with open(path('tests/os2/STRADDLE.EXE'), 'rb') as f:
+            good = f.read()
+        lx = Lx(good)
+        self.assertGreater(lx.h['mpages'], 2)
+        data = bytearray(good)
+        put(data, lx.rel(lx.h['fpagetab']) + 8, 'I', lx.fixup_starts[1] - 1)
+        cwd = self.tree()
+        exe = os.path.join(cwd, 'STRADDLE.EXE')
+        with open(exe, 'wb') as f:
+            f.write(data)
+        r = self.run_loader(exe, cwd)
+        want = '%s: cannot start: the fixup page table is out of order at page 2\n' % exe
+        self.assertEqual((r.returncode, r.stderr.decode(), r.stdout), (125, want, b''))
 
     def test_a_file_that_is_missing_or_not_a_file(self):
         cwd = self.tree()

@@ -5,7 +5,6 @@ add_executable(os2_services_test
   $<TARGET_OBJECTS:unflag_os2_services>
   $<TARGET_OBJECTS:os2linux_doscalls>)
 target_include_directories(os2_services_test PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(os2_services_test PRIVATE -Wall -Wextra)
 target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)
 gtest_discover_tests(os2_services_test TEST_PREFIX "os2." DISCOVERY_MODE PRE_TEST)
 
@@ -53,10 +52,5 @@ endforeach()
 # DOSCALLS on POSIX, as another process would on OS/2.
 add_executable(os2_hold_open ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp
   $<TARGET_OBJECTS:unflag_os2_services> $<TARGET_OBJECTS:os2linux_doscalls>)
-target_include_directories(os2_hold_open PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_definitions(os2_hold_open PRIVATE UNFLAG_INT_BITS=32)
-target_compile_options(os2_hold_open PRIVATE -Wall -Wextra)
+target_link_libraries(os2_hold_open PRIVATE unflag_core32)
 set_target_properties(os2_hold_open PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(UNFLAG_SANITIZE)
-  target_link_options(os2_hold_open PRIVATE ${UNFLAG_SANITIZE_FLAGS})
-endif()

@@ -17,8 +17,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "os2linux/os2linux.h"
-#include "platform/sys.h"
+#include "runners/os2/os2linux.h"
+#include "platform/platform.h"
 #include "tests/packed_time.h"
 
 namespace {

@@ -1,7 +1,6 @@
 # The release archive that scripts/release makes from this build: its
 # structure, its texts and its sameness from run to run, and each unpacked
 # program run in its own system against the one of the build.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(release_env "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 
 add_test(NAME release_archive

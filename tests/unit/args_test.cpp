@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 #include "platform/args.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -15,10 +15,10 @@ const fido_address node = {2, 100, 1, 0};
 const char session_path[] = "C:\\LINE\\BUSY.1";
 
 // A session stamp as the run driver hands it over, its time read.
-session_stamp *known(packed_time t)
+session_stamp *known(packed_time t, bool dst = true)
 {
     static session_stamp s;
-    s = {session_path, t, true, false};
+    s = {session_path, t, true, false, dst};
     return &s;
 }
 
@@ -152,7 +152,7 @@ TEST_F(busy_flag, an_unknown_time_is_named_and_keeps_the_flag_unless_the_test_is
 TEST_F(busy_flag, the_unknown_session_time_is_named_once)
 {
     const char csy_path[] = "C:\\OUT\\00640001.CSY";
-    session_stamp s = {session_path, 0, false, false};
+    session_stamp s = {session_path, 0, false, false, true};
     EXPECT_EQ(check_busy_flag(&node, 2, &s, 15, outbound, ".BSY"), 0);
     EXPECT_EQ(fake::output(), "");
     fake::add(bsy_path, "", session);
@@ -179,9 +179,8 @@ TEST_F(busy_flag, the_dst_switch_decides_across_a_clock_change)
     };
     for (const auto &c : cases) {
         fake::reset();
-        set_dst_switch(c.dst);
         fake::add(bsy_path, "", c.flag);
-        EXPECT_EQ(check_busy_flag(&node, 2, known(c.session), 15, outbound, ".BSY"), c.result)
+        EXPECT_EQ(check_busy_flag(&node, 2, known(c.session, c.dst), 15, outbound, ".BSY"), c.result)
             << "dst " << c.dst;
     }
 }

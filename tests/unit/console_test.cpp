@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 #include "platform/console.h"
 
 namespace {

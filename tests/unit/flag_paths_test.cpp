@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 #include "sweep/sweep.h"
 
 namespace {

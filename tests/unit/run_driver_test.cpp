@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
+#include "platform/start.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -14,7 +15,7 @@ const char sess[] = "C:\\FLAGS\\BUSY.1";
 
 std::string usage()
 {
-    const std::string name = program_name;
+    const std::string name = fake::program_name;
     return crlf(name + " <session_flag> <defzone> <binkoutbound> [<difftime>]\n\n"
                 "Parameters:\n\n"
                 "  <session_flag> - flag, defined in Flag_Session variable in T-MAIL.CTL\n"

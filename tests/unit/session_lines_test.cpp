@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 #include "sweep/sweep.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/start.h"
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/fake_sys.h"
+#include "platform/windows/open_failure.h"
+#include "tests/fake/fake_sys.h"
 
 namespace {
 
@@ -206,6 +207,8 @@ TEST(open_text_file, maps_the_system_error_codes)
             EXPECT_EQ(open_text_file(&f, path), long_codes ? c.long_codes : c.dos)
                 << "code " << c.code << " long " << long_codes;
         }
+        // Windows keeps the codes of OS/2.
+        EXPECT_EQ(windows_open_failure(c.code), c.long_codes) << "code " << c.code;
     }
 }
 

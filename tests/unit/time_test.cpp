@@ -1,19 +1,14 @@
 // Time arithmetic on packed stamps and the daylight-saving rule.
 #include <gtest/gtest.h>
 
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
+#include "platform/start.h"
 #include "sweep/sweep.h"
 
 namespace {
 
-// Restores the switch that other tests expect (on, as at start).
-struct time_arith : testing::Test {
-    void TearDown() override { set_dst_switch(true); }
-};
-
-TEST_F(time_arith, counts_seconds_since_1970_without_dst)
+TEST(time_arith, counts_seconds_since_1970_without_dst)
 {
-    set_dst_switch(false);
     const struct {
         packed_time t;
         int64_t seconds;
@@ -30,20 +25,21 @@ TEST_F(time_arith, counts_seconds_since_1970_without_dst)
         {pack(2107, 12, 31, 23, 59, 58), 4354905598LL},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(packed_time_seconds(c.t), c.seconds) << std::hex << c.t;
+        EXPECT_EQ(packed_time_seconds(c.t, false), c.seconds) << std::hex << c.t;
 }
 
-TEST_F(time_arith, differences_are_exact_across_the_whole_range)
+TEST(time_arith, differences_are_exact_across_the_whole_range)
 {
-    set_dst_switch(true);
     const packed_time first = pack(1980, 1, 1), last = pack(2107, 12, 31, 23, 59, 58);
-    EXPECT_EQ(packed_time_difference(last, first), 4039372798LL);
-    EXPECT_EQ(packed_time_difference(first, last), -4039372798LL);
-    EXPECT_EQ(packed_time_difference(pack(2038, 1, 19, 3, 14, 8), pack(2038, 1, 19, 3, 13, 50)), 18);
-    EXPECT_EQ(packed_time_difference(pack(2105, 1, 1, 0, 0, 2), pack(2104, 1, 1)), 366LL * 86400 + 2);
+    EXPECT_EQ(packed_time_difference(last, first, true), 4039372798LL);
+    EXPECT_EQ(packed_time_difference(first, last, true), -4039372798LL);
+    EXPECT_EQ(packed_time_difference(pack(2038, 1, 19, 3, 14, 8), pack(2038, 1, 19, 3, 13, 50), true),
+              18);
+    EXPECT_EQ(packed_time_difference(pack(2105, 1, 1, 0, 0, 2), pack(2104, 1, 1), true),
+              366LL * 86400 + 2);
 }
 
-TEST_F(time_arith, dst_switch_decides_differences_across_a_clock_change)
+TEST(time_arith, dst_switch_decides_differences_across_a_clock_change)
 {
     const struct {
         packed_time session, flag;
@@ -68,19 +64,16 @@ TEST_F(time_arith, dst_switch_decides_differences_across_a_clock_change)
         {pack(2023, 3, 1, 0, 0, 0), pack(2023, 2, 28, 23, 59, 58), false, 2},
     };
     for (const auto &c : cases) {
-        set_dst_switch(c.dst);
-        EXPECT_EQ(packed_time_difference(c.session, c.flag), c.diff)
+        EXPECT_EQ(packed_time_difference(c.session, c.flag, c.dst), c.diff)
             << std::hex << c.session << " " << c.flag << " dst " << c.dst;
     }
 }
 
-TEST_F(time_arith, summer_stamps_count_an_hour_less_with_the_switch_on)
+TEST(time_arith, summer_stamps_count_an_hour_less_with_the_switch_on)
 {
-    set_dst_switch(false);
-    int64_t off = packed_time_seconds(pack(1999, 7, 1, 12, 0, 0));
-    set_dst_switch(true);
-    EXPECT_EQ(packed_time_seconds(pack(1999, 7, 1, 12, 0, 0)), off - 3600);
-    EXPECT_EQ(packed_time_seconds(pack(1999, 1, 1)), 915148800);
+    int64_t off = packed_time_seconds(pack(1999, 7, 1, 12, 0, 0), false);
+    EXPECT_EQ(packed_time_seconds(pack(1999, 7, 1, 12, 0, 0), true), off - 3600);
+    EXPECT_EQ(packed_time_seconds(pack(1999, 1, 1), true), 915148800);
 }
 
 TEST(in_daylight_time, follows_the_changeover_sundays)
@@ -118,9 +111,8 @@ TEST(in_daylight_time, follows_the_changeover_sundays)
 // Fields outside their calendar ranges still give a count near the stamp's
 // year, an hour less with the switch on exactly when the daylight rule
 // holds for those fields.
-TEST_F(time_arith, out_of_range_fields_count_within_their_year)
+TEST(time_arith, out_of_range_fields_count_within_their_year)
 {
-    set_dst_switch(true);
     const struct {
         int year, month, day, hour, minute, second;
     } cases[] = {
@@ -132,14 +124,12 @@ TEST_F(time_arith, out_of_range_fields_count_within_their_year)
     for (const auto &c : cases) {
         packed_time t = pack(c.year, c.month, c.day, c.hour, c.minute, c.second);
         SCOPED_TRACE(testing::Message() << std::hex << t);
-        int64_t lo = packed_time_seconds(pack(c.year, 1, 1)) - 2 * 86400;
-        int64_t hi = packed_time_seconds(pack(c.year, 12, 31)) + 3 * 86400;
-        int64_t s = packed_time_seconds(t);
+        int64_t lo = packed_time_seconds(pack(c.year, 1, 1), true) - 2 * 86400;
+        int64_t hi = packed_time_seconds(pack(c.year, 12, 31), true) + 3 * 86400;
+        int64_t s = packed_time_seconds(t, true);
         EXPECT_GE(s, lo);
         EXPECT_LE(s, hi);
-        set_dst_switch(false);
-        int64_t plain = packed_time_seconds(t);
-        set_dst_switch(true);
+        int64_t plain = packed_time_seconds(t, false);
         EXPECT_EQ(plain - s, in_daylight_time(c.year, c.month, c.day, c.hour) ? 3600 : 0);
     }
 }
@@ -169,15 +159,10 @@ TEST(tz_dst_rule, reads_the_daylight_zone_from_tz)
         EXPECT_EQ(tz_dst_rule(c.tz), c.rule) << (c.tz ? c.tz : "(absent)");
 }
 
-// Whether the switch is on, as the arithmetic shows it: a summer stamp
-// counts an hour less than with the switch off.
-bool dst_switch_on()
-{
-    return packed_time_seconds(pack(1999, 7, 1, 12, 0, 0)) == 930830400 - 3600;
-}
-
 // The switch is settled at the start of each run: TZ when it tells, the
-// system's default otherwise.
+// system's default otherwise.  A run shows it by a flag stamped across the
+// spring change: two seconds from the session flag with the switch on
+// (removed), an hour and two seconds with it off (kept, status 1).
 TEST(dst_switch, settled_from_tz_or_the_system_default)
 {
     const struct {
@@ -193,11 +178,12 @@ TEST(dst_switch, settled_from_tz_or_the_system_default)
         fake::reset();
         fake::set_tz(c.tz);
         fake::st.dst_default = c.system_default;
-        set_dst_switch(!c.on);
-        char name[] = "UNFLAG";
-        char *argv[] = {name, nullptr};
-        EXPECT_EQ(unflag_main(1, argv), 6);
-        EXPECT_EQ(dst_switch_on(), c.on);
+        fake::add("C:\\FLAGS\\BUSY.1", "AKA 2:100/1\n", pack(1999, 4, 4, 1, 59, 58));
+        fake::add("C:\\OUT\\00640001.BSY", "", pack(1999, 4, 4, 3, 0, 0));
+        char name[] = "UNFLAG", sess[] = "C:\\FLAGS\\BUSY.1", zone[] = "2", out[] = "C:\\OUT";
+        char *argv[] = {name, sess, zone, out, nullptr};
+        EXPECT_EQ(unflag_main(4, argv), c.on ? 0 : 1);
+        EXPECT_EQ(fake::exists("C:\\OUT\\00640001.BSY"), !c.on);
     }
 }
 

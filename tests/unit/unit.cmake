@@ -1,7 +1,7 @@
 # Host unit tests: the same sources at both int widths, each over the
-# in-memory system of fake_sys.cpp.
+# in-memory system of tests/fake/.
 set(UNIT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/fake_sys.cpp
+  ${CMAKE_SOURCE_DIR}/tests/fake/fake_sys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_lines_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flag_paths_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/time_test.cpp
@@ -15,7 +15,6 @@ set(UNIT_SOURCES
 foreach(bits 16 32)
   add_executable(unit${bits} ${UNIT_SOURCES})
   target_include_directories(unit${bits} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_options(unit${bits} PRIVATE -Wall -Wextra)
   target_link_libraries(unit${bits} PRIVATE unflag_core${bits} GTest::gtest_main)
   gtest_discover_tests(unit${bits} TEST_PREFIX "unit${bits}." DISCOVERY_MODE PRE_TEST)
 endforeach()

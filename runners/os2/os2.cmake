@@ -1,4 +1,4 @@
-# OS/2 for Linux: the DOSCALLS on POSIX, the LX loader that runs
+# The OS/2 runner, OS/2 for Linux: the DOSCALLS on POSIX, the LX loader that runs
 # UNFLAG2.EXE on them, and unflag2, the OS/2 services linked with the same
 # DOSCALLS directly into one host program.
 set(os2linux_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -6,7 +6,6 @@ set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
 
 add_library(os2linux_doscalls OBJECT ${os2linux_dir}/doscalls.cpp
   ${os2linux_dir}/start_blocks.cpp)
-target_compile_options(os2linux_doscalls PRIVATE -Wall -Wextra)
 target_include_directories(os2linux_doscalls PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
@@ -20,7 +19,7 @@ target_link_options(lx_loader PRIVATE -m32)
 foreach(t os2linux_doscalls32 lx_loader)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${t} PRIVATE _FILE_OFFSET_BITS=64 _TIME_BITS=64)
-  target_compile_options(${t} PRIVATE -m32 -Wall -Wextra)
+  target_compile_options(${t} PRIVATE -m32)
 endforeach()
 
 # The OS/2 services as host objects, freestanding like the core: they call
@@ -29,19 +28,17 @@ add_library(unflag_os2_services OBJECT ${os2_src}/services.cpp)
 add_library(unflag_os2_startup OBJECT ${os2_src}/start.cpp
   ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)
 foreach(lib unflag_os2_services unflag_os2_startup)
-  target_compile_definitions(${lib} PRIVATE UNFLAG_INT_BITS=32)
+  # The 32-bit core's width and include folder.
+  target_link_libraries(${lib} PRIVATE unflag_core32)
   target_compile_options(${lib} PRIVATE ${UNFLAG_FREESTANDING_FLAGS})
-  target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR})
 endforeach()
 
 # unflag2: host_main.cpp starts the program the way OS/2 would.
 add_executable(unflag2
   ${os2linux_dir}/host_main.cpp
-  ${CMAKE_SOURCE_DIR}/targets/os2/program_name.cpp
   $<TARGET_OBJECTS:unflag_os2_startup>
   $<TARGET_OBJECTS:unflag_os2_services>
   $<TARGET_OBJECTS:os2linux_doscalls>)
-target_compile_options(unflag2 PRIVATE -Wall -Wextra)
 target_link_libraries(unflag2 PRIVATE unflag_core32)
 set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

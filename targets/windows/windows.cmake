@@ -21,9 +21,11 @@ function(windows_program target out)
     return()
   endif()
   set(check ${CMAKE_SOURCE_DIR}/targets/windows/check_imports.cmake)
+  get_filename_component(name ${out} NAME_WE)
   freestanding_objects(objects ${arg_DIR}
     COMPILE ${UNFLAG_MINGW_CXX} -std=c++17 -Os ${UNFLAG_FREESTANDING_FLAGS}
-      -fno-asynchronous-unwind-tables -DUNFLAG_INT_BITS=32 -I${CMAKE_SOURCE_DIR}
+      -fno-asynchronous-unwind-tables -DUNFLAG_INT_BITS=32
+      -DUNFLAG_PROGRAM_NAME=${name} -I${CMAKE_SOURCE_DIR}
     SOURCES ${arg_SOURCES})
   freestanding_link(${out}
     OBJECTS ${objects}
@@ -36,3 +38,10 @@ function(windows_program target out)
         -P ${check})
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()
+
+# UNFLAGN.EXE: the core and the Windows services, with its own entry point.
+set(windows_src ${CMAKE_SOURCE_DIR}/platform/windows)
+windows_program(unflagn ${CMAKE_BINARY_DIR}/UNFLAGN.EXE DIR ${CMAKE_BINARY_DIR}/windows
+  ENTRY _unflagn_start
+  SOURCES ${UNFLAG_CORE_SOURCES} ${windows_src}/services.cpp ${windows_src}/start.cpp
+    ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)

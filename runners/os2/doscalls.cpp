@@ -35,7 +35,7 @@
 //  - OS2LINUX_WRITE_STOPS_AT=N: DosWrite writes no more than N bytes in all
 //    and then succeeds with 0 bytes written, as on a full disk;
 //  - OS2LINUX_WRITE_PIECE=N: DosWrite writes at most N bytes a call.
-#include "os2linux/os2linux.h"
+#include "runners/os2/os2linux.h"
 
 #include <cerrno>
 #include <climits>
@@ -404,7 +404,7 @@ static ULONG attributes(const struct stat *st, const char *path, int fd)
 // 2107, so no OS/2 disk has such a stamp to give; a time outside is given
 // as date 0 and time 0, the answer of OS/2 for a stamp that the file
 // system does not keep (as FAT keeps no creation time; assumed, see
-// os2linux/README).  A clamped year would make two such files look alike.
+// runners/os2/README).  A clamped year would make two such files look alike.
 static void fat_stamp(time_t t, FDATE *d, FTIME *w)
 {
     struct tm tm;

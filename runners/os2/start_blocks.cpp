@@ -1,4 +1,4 @@
-#include "os2linux/start_blocks.h"
+#include "runners/os2/start_blocks.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // An in-memory system under the common services: files with contents,
 // stamps and attributes, call counters, injectable failures and a captured
-// standard output.  Compiled once per int width with the tests.
+// standard output.  Compiled once per int width with the unit tests and
+// with each fuzz harness.
 #ifndef UNFLAG_FAKE_SYS_H
 #define UNFLAG_FAKE_SYS_H
 
@@ -9,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys.h"
+#include "platform/platform.h"
 #include "sweep/version.h"
 #include "tests/packed_time.h"
 
 namespace fake {
+
+// The name that the core of this width is built with.
+extern const char program_name[];
 
 struct file {
     std::string data;
@@ -31,6 +35,8 @@ struct state {
     // injections
     int open_error = 0;             // non-zero: every open fails with it
     int read_error_after = -1;      // reads that succeed before one fails
+    std::vector<unsigned> read_blocks; // reads give at most these, in turn (0: as asked)
+    bool read_error_at_end = false; // a read at the end of the data fails
     bool long_open_codes = true;
     int name_extension_limit = 0;   // 3: names are 8.3, as on DOS
     bool stdout_device = false;
@@ -117,7 +123,7 @@ inline std::string crlf(const std::string &s)
 // The banner every run prints first, as it reaches standard output.
 inline std::string banner()
 {
-    return crlf(std::string(program_name) +
+    return crlf(std::string(fake::program_name) +
                 " - kill busy flags after crash. Version " UNFLAG_VERSION ", public domain.\n\n");
 }
 

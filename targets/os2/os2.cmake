@@ -3,17 +3,18 @@
 # The one way an OS/2 program is built, UNFLAG2.EXE, the bench's baseline
 # and the tests' LX files alike: the sources compiled freestanding for
 # 32-bit x86 into objects under <directory> (.S files by gcc -m32), linked
-# by platform/os2/lx.ld with the relocations kept (-q) for the binder into
+# by lx.ld with the relocations kept (-q) for the binder into
 # <directory>/<name>.elf, and bound into the LX <output> that imports
-# DOSCALLS by ordinal (targets/os2/lx_bind.py), its module named <name>.
+# DOSCALLS by ordinal (lx_bind.py), its module named <name>.
 # The DOSCALLS stay undefined in the ELF; the binder refuses every other
 # undefined symbol.  UNBOUND stops at the ELF, which is then <output>:
 # for the tests of what the binder must refuse.  <target> builds it with
 # the default build.
 function(os2_program target out)
   cmake_parse_arguments(PARSE_ARGV 2 arg "UNBOUND" "DIR;MODULE" "DEFINES;SOURCES")
-  set(script ${CMAKE_SOURCE_DIR}/platform/os2/lx.ld)
+  set(script ${CMAKE_SOURCE_DIR}/targets/os2/lx.ld)
   set(bind ${CMAKE_SOURCE_DIR}/targets/os2/lx_bind.py)
+  get_filename_component(name ${out} NAME_WE)
   set(defines)
   foreach(d ${arg_DEFINES})
     list(APPEND defines -D${d})
@@ -24,6 +25,7 @@ function(os2_program target out)
       -fno-asynchronous-unwind-tables -fno-unwind-tables -mno-sse
       -mpreferred-stack-boundary=2 -fno-tree-loop-distribute-patterns
       -ffunction-sections -fdata-sections -nostdlib -DUNFLAG_INT_BITS=32
+      -DUNFLAG_PROGRAM_NAME=${name}
       -I${CMAKE_SOURCE_DIR} ${defines}
     ASSEMBLE gcc -m32 ${defines}
     SOURCES ${arg_SOURCES})
@@ -47,3 +49,12 @@ function(os2_program target out)
   endif()
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()
+
+# UNFLAG2.EXE: the core and the OS/2 services, an LX that imports DOSCALLS
+# by ordinal.  The host build unflag2, the same services on the DOSCALLS
+# on POSIX, is built with them by the OS/2 runner (runners/os2/os2.cmake).
+set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
+os2_program(unflag2_lx ${CMAKE_BINARY_DIR}/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
+  MODULE UNFLAG2
+  SOURCES ${UNFLAG_CORE_SOURCES} ${os2_src}/services.cpp ${os2_src}/start.cpp
+    ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)

@@ -1,7 +1,7 @@
 // The POSIX process entry of unflag2, the OS/2 program linked with the
 // DOSCALLS on POSIX: it hands the program what OS/2 hands it at start.
-#include "os2linux/os2linux.h"
-#include "os2linux/start_blocks.h"
+#include "runners/os2/os2linux.h"
+#include "runners/os2/start_blocks.h"
 #include "platform/os2/start.h"
 
 int main(int argc, char **argv)

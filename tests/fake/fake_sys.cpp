@@ -1,18 +1,20 @@
 // The per-system interface over an in-memory file system.
-#include "tests/unit/fake_sys.h"
+#include "tests/fake/fake_sys.h"
 
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/dos/open_failure.h"
+#include "platform/os2/open_failure.h"
 #include "sweep/sweep.h"
+
+namespace fake {
 
 #if UNFLAG_INT_BITS == 16
 const char program_name[] = "UNFLAG";
 #else
 const char program_name[] = "UNFLAG2";
 #endif
-
-namespace fake {
 
 state st;
 
@@ -29,7 +31,6 @@ void reset(bool device)
     handles.clear();
     st.stdout_device = device;
     console_open();
-    set_dst_switch(true);
 }
 
 file &add(const std::string &path, const std::string &data, packed_time t)
@@ -93,9 +94,16 @@ int sys_read(uintptr_t h, char *buf, tint n, tint *got)
     if (!o)
         return 6;
     const std::string &d = st.files[o->path].data;
+    if (o->pos == d.size() && st.read_error_at_end)
+        return 30;                  // read fault
     size_t k = d.size() - o->pos;
     if (k > (size_t)n)
         k = (size_t)n;
+    if (!st.read_blocks.empty()) {
+        size_t b = st.read_blocks[(size_t)st.reads_ok % st.read_blocks.size()];
+        if (b != 0 && b < k)
+            k = b;
+    }
     d.copy(buf, k, o->pos);
     o->pos += k;
     *got = (tint)k;
@@ -160,9 +168,11 @@ tint name_extension_limit()
     return (tint)st.name_extension_limit;
 }
 
-bool sys_long_open_codes()
+// The codes of the system that the fake stands for: OS/2's (and
+// Windows') with long_open_codes, DOS's without.
+int sys_open_failure(int code)
 {
-    return st.long_open_codes;
+    return st.long_open_codes ? os2_open_failure(code) : dos_open_failure(code);
 }
 
 bool sys_stdout_is_device()

@@ -5,14 +5,14 @@
 //    (AH=3Ch): DOSBox does it, DOS refuses with error 5 (access denied).
 //    The watch asks for the file's attributes (AX=4300h) and refuses the
 //    call itself when they say so; DOSBox keeps attributes only on a FAT
-//    disk image, where scripts/run-dos runs a tree that holds read-only
+//    disk image, where runners/dos/run runs a tree that holds read-only
 //    files;
 //  - reading (AH=3Fh) from the NUL device: DOSBox fills the buffer with
 //    zeros for ever, DOS reads nothing, the end of the file at once.  The
 //    watch answers 0 bytes read on a handle whose device information
 //    (AX=4400h) says it is the NUL device.
 // Every other call goes on to DOSBox as if the watch were not there.
-// scripts/run-dos starts it before the program.
+// runners/dos/run starts it before the program.
         .code16
         .section .text.start, "ax"
         .globl  _start

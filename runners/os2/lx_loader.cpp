@@ -38,9 +38,9 @@
 // object and the offset in it, or a plain address outside the program's
 // objects), and status 126, apart from UNFLAG2's 0 to 6 and the 125 of a
 // refusal.
-#include "os2linux/lx_format.h"
-#include "os2linux/os2linux.h"
-#include "os2linux/start_blocks.h"
+#include "runners/os2/lx_format.h"
+#include "runners/os2/os2linux.h"
+#include "runners/os2/start_blocks.h"
 
 #include <cerrno>
 #include <csignal>
