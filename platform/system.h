@@ -1,5 +1,5 @@
 // What each system supplies: the one list that a new system implements in
-// full, in <system>/services.cpp (and its start-up beside it).  The common
+// full, in platform/<system>/system.cpp (and its start-up beside it).  The common
 // services of platform.h are built on the first part; the sweeper calls
 // the rest directly.
 #ifndef UNFLAG_SYSTEM_H

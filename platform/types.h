@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The target's int: 16 bits on DOS, 32 bits on OS/2 and Windows.  The
+// The program's int: 16 bits on DOS, 32 bits on OS/2 and Windows.  The
 // compiler's own int is 32 bits everywhere, also under g++ -m16, so every
 // value that the program calls an int is of this type instead.
 #ifndef UNFLAG_INT_BITS

@@ -18,7 +18,7 @@ void print_usage()
 }
 
 // Leading blanks, a sign, decimal digits; 32-bit wrapping, then the low
-// bits of the target's int.  Anything that is not a number gives 0.  Not
+// bits of the program's int.  Anything that is not a number gives 0.  Not
 // the address reader of session_lines.cpp, which saturates: the arguments
 // are read as the C run time's atoi reads them, the addresses as its scanf
 // does, and a long number means something else to each.

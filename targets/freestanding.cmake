@@ -42,7 +42,7 @@ endfunction()
 #                   LINK COMMAND <command>... [COMMAND <command>...])
 # Makes <output> from the objects by the LINK commands, in which the word
 # <OBJECTS> stands for the objects.  DEPENDS names the other files that the
-# link reads (its script, its checks).  The caller's target builds it.
+# link reads (its script, its checks).  The caller's build makes it.
 function(freestanding_link output)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OBJECTS;DEPENDS;LINK")
   set(commands)

@@ -24,10 +24,10 @@ endforeach()
 
 # The OS/2 services as host objects, freestanding like the core: they call
 # DOSCALLS only.  unflag2 and the services' tests link them.
-add_library(unflag_os2_services OBJECT ${os2_src}/services.cpp)
+add_library(unflag_os2_system OBJECT ${os2_src}/system.cpp)
 add_library(unflag_os2_startup OBJECT ${os2_src}/start.cpp
   ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)
-foreach(lib unflag_os2_services unflag_os2_startup)
+foreach(lib unflag_os2_system unflag_os2_startup)
   # The 32-bit core's width and include folder.
   target_link_libraries(${lib} PRIVATE unflag_core32)
   target_compile_options(${lib} PRIVATE ${UNFLAG_FREESTANDING_FLAGS})
@@ -37,13 +37,13 @@ endforeach()
 add_executable(unflag2
   ${os2linux_dir}/host_main.cpp
   $<TARGET_OBJECTS:unflag_os2_startup>
-  $<TARGET_OBJECTS:unflag_os2_services>
+  $<TARGET_OBJECTS:unflag_os2_system>
   $<TARGET_OBJECTS:os2linux_doscalls>)
 target_link_libraries(unflag2 PRIVATE unflag_core32)
 set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(UNFLAG_SANITIZE)
-  foreach(lib unflag_os2_services unflag_os2_startup os2linux_doscalls unflag2)
+  foreach(lib unflag_os2_system unflag_os2_startup os2linux_doscalls unflag2)
     target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
   endforeach()
 endif()

@@ -1,12 +1,12 @@
-# dos_program(<target> <output> DIR <directory> SOURCES <source>...)
+# dos_program(<build> <output> DIR <directory> SOURCES <source>...)
 # The one way a DOS .COM is built, UNFLAG.COM and the DOS tests' programs
 # alike: the sources compiled by the host g++ as 16-bit real-mode code (386
 # instructions, every address an offset in one segment) into objects under
 # <directory>, the first source holding the entry, linked flat at 100h into
 # <directory>/<name>.elf and stripped to the bare image <output>.  There is
-# no library behind it: the link must leave nothing undefined.  <target>
-# builds it with the default build.
-function(dos_program target out)
+# no library behind it: the link must leave nothing undefined.  <build>
+# makes it with the default build.
+function(dos_program build out)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "DIR" "SOURCES")
   set(here ${CMAKE_SOURCE_DIR}/targets/dos)
   set(check ${here}/check_undefined.cmake)
@@ -27,11 +27,11 @@ function(dos_program target out)
         --no-warn-rwx-segments -T ${here}/com.ld -o ${elf} <OBJECTS>
       COMMAND ${CMAKE_COMMAND} -DNM=nm -DELF=${elf} -P ${check}
       COMMAND objcopy -O binary ${elf} ${out})
-  add_custom_target(${target} ALL DEPENDS ${out})
+  add_custom_target(${build} ALL DEPENDS ${out})
 endfunction()
 
 # UNFLAG.COM: the core and the DOS services, the entry first.
 set(dos_src ${CMAKE_SOURCE_DIR}/platform/dos)
 dos_program(unflag_dos ${CMAKE_BINARY_DIR}/UNFLAG.COM DIR ${CMAKE_BINARY_DIR}/dos
-  SOURCES ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/services.cpp
+  SOURCES ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/system.cpp
     ${dos_src}/start.cpp ${dos_src}/critical.S)

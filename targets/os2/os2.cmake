@@ -1,4 +1,4 @@
-# os2_program(<target> <output> DIR <directory> [MODULE <name>] [UNBOUND]
+# os2_program(<build> <output> DIR <directory> [MODULE <name>] [UNBOUND]
 #             [DEFINES <definition>...] SOURCES <source>...)
 # The one way an OS/2 program is built, UNFLAG2.EXE, the bench's baseline
 # and the tests' LX files alike: the sources compiled freestanding for
@@ -8,9 +8,9 @@
 # DOSCALLS by ordinal (lx_bind.py), its module named <name>.
 # The DOSCALLS stay undefined in the ELF; the binder refuses every other
 # undefined symbol.  UNBOUND stops at the ELF, which is then <output>:
-# for the tests of what the binder must refuse.  <target> builds it with
+# for the tests of what the binder must refuse.  <build> makes it with
 # the default build.
-function(os2_program target out)
+function(os2_program build out)
   cmake_parse_arguments(PARSE_ARGV 2 arg "UNBOUND" "DIR;MODULE" "DEFINES;SOURCES")
   set(script ${CMAKE_SOURCE_DIR}/targets/os2/lx.ld)
   set(bind ${CMAKE_SOURCE_DIR}/targets/os2/lx_bind.py)
@@ -47,7 +47,7 @@ function(os2_program target out)
       COMMENT "binding ${arg_MODULE}"
       VERBATIM)
   endif()
-  add_custom_target(${target} ALL DEPENDS ${out})
+  add_custom_target(${build} ALL DEPENDS ${out})
 endfunction()
 
 # UNFLAG2.EXE: the core and the OS/2 services, an LX that imports DOSCALLS
@@ -56,5 +56,5 @@ endfunction()
 set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
 os2_program(unflag2_lx ${CMAKE_BINARY_DIR}/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
   MODULE UNFLAG2
-  SOURCES ${UNFLAG_CORE_SOURCES} ${os2_src}/services.cpp ${os2_src}/start.cpp
+  SOURCES ${UNFLAG_CORE_SOURCES} ${os2_src}/system.cpp ${os2_src}/start.cpp
     ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)

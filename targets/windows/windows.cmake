@@ -1,10 +1,10 @@
-# windows_program(<target> <output> DIR <directory> ENTRY <symbol>
+# windows_program(<build> <output> DIR <directory> ENTRY <symbol>
 #                 SOURCES <source>...)
 # The one way a Windows program is built, UNFLAGN.EXE, the tests' helpers
 # and the bench's baseline alike: the sources cross-compiled for 32-bit
 # Windows by MinGW into objects under <directory>, linked with <symbol> as
 # the entry point and KERNEL32 as the only import, which a check after the
-# link holds it to.  <target> builds it with the default build.  Without
+# link holds it to.  <build> makes it with the default build.  Without
 # MinGW nothing is built (UNFLAG_MINGW says which).
 find_program(UNFLAG_MINGW_CXX i686-w64-mingw32-g++)
 find_program(UNFLAG_MINGW_OBJDUMP i686-w64-mingw32-objdump)
@@ -15,7 +15,7 @@ else()
   message(WARNING "i686-w64-mingw32-g++/objdump not found: no Windows program is built")
 endif()
 
-function(windows_program target out)
+function(windows_program build out)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "DIR;ENTRY" "SOURCES")
   if(NOT UNFLAG_MINGW)
     return()
@@ -36,12 +36,12 @@ function(windows_program target out)
       # Fails the build when anything but KERNEL32.dll crept into the imports.
       COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${UNFLAG_MINGW_OBJDUMP} -DEXE=${out}
         -P ${check})
-  add_custom_target(${target} ALL DEPENDS ${out})
+  add_custom_target(${build} ALL DEPENDS ${out})
 endfunction()
 
 # UNFLAGN.EXE: the core and the Windows services, with its own entry point.
 set(windows_src ${CMAKE_SOURCE_DIR}/platform/windows)
 windows_program(unflagn ${CMAKE_BINARY_DIR}/UNFLAGN.EXE DIR ${CMAKE_BINARY_DIR}/windows
   ENTRY _unflagn_start
-  SOURCES ${UNFLAG_CORE_SOURCES} ${windows_src}/services.cpp ${windows_src}/start.cpp
+  SOURCES ${UNFLAG_CORE_SOURCES} ${windows_src}/system.cpp ${windows_src}/start.cpp
     ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)

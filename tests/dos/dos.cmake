@@ -8,7 +8,7 @@ set(dos_src ${CMAKE_SOURCE_DIR}/platform/dos)
 # CRITTEST.COM runs the critical-error entry on frames built by hand,
 # linked with the services and the entry that UNFLAG.COM has.
 dos_program(dos_crittest ${dos_out}/CRITTEST.COM DIR ${dos_test_dir}
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/crit_test.S ${dos_src}/services.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/crit_test.S ${dos_src}/system.cpp
     ${dos_src}/critical.S)
 
 # LOWMEM.COM runs UNFLAG.COM as a child in a memory block of a chosen

@@ -2,7 +2,7 @@
 # program both ways, and the LX files.
 add_executable(os2_services_test
   ${CMAKE_CURRENT_LIST_DIR}/services_test.cpp
-  $<TARGET_OBJECTS:unflag_os2_services>
+  $<TARGET_OBJECTS:unflag_os2_system>
   $<TARGET_OBJECTS:os2linux_doscalls>)
 target_include_directories(os2_services_test PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)
@@ -51,6 +51,6 @@ endforeach()
 # The holder of the end-to-end tests: keeps a file open through the same
 # DOSCALLS on POSIX, as another process would on OS/2.
 add_executable(os2_hold_open ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp
-  $<TARGET_OBJECTS:unflag_os2_services> $<TARGET_OBJECTS:os2linux_doscalls>)
+  $<TARGET_OBJECTS:unflag_os2_system> $<TARGET_OBJECTS:os2linux_doscalls>)
 target_link_libraries(os2_hold_open PRIVATE unflag_core32)
 set_target_properties(os2_hold_open PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,4 +1,5 @@
-// The OS/2 file services and console of UNFLAG2, on DOSCALLS.
+// The OS/2 system layer (system.h) of UNFLAG2: files, console, environment
+// and exit, on DOSCALLS.
 #include "platform/system.h"
 #include "platform/os2/open_failure.h"
 #include "platform/os2/doscalls.h"

@@ -1,5 +1,5 @@
-// The Windows system share below the common services: files, time stamps,
-// standard output and the environment, all on KERNEL32.
+// The Windows system layer (system.h): files, time stamps, standard output
+// and the environment, all on KERNEL32.
 #include "platform/system.h"
 #include "platform/windows/open_failure.h"
 #include "platform/windows/kernel32.h"

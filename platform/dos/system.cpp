@@ -1,5 +1,5 @@
-// The DOS services under the common code: files, console, environment and
-// exit, each one or a few INT 21h calls.
+// The DOS system layer (system.h): files, console, environment and exit,
+// each one or a few INT 21h calls.
 #include "platform/system.h"
 #include "platform/dos/open_failure.h"
 #include "platform/dos/dos.h"
