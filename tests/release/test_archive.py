@@ -278,12 +278,12 @@ def usage_mailer_lines():
     return lines
 
 
-def readme_exit_statuses():
-    """(status, meaning, what to do) of README.md's exit-status table."""
-    text = (ROOT / "README.md").read_text()
-    section = text.split("\n## Exit status\n", 1)[1].split("\n## ", 1)[0]
+def exit_statuses():
+    """(status, meaning, what to do) of the exit-status table of
+    doc/STATUS.md."""
+    text = (ROOT / "doc" / "STATUS.md").read_text()
     return [tuple(c.strip().replace("`", "") for c in m)
-            for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", section, re.M)]
+            for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", text, re.M)]
 
 
 class Texts(unittest.TestCase):
@@ -311,13 +311,19 @@ class Texts(unittest.TestCase):
         self.check_plain(self.doc, 79)
         self.assertEqual(text_lines(self.doc)[0], "UNFLAG %s - kill busy flags after crash" % VERSION)
 
-    def test_manual_exit_statuses_are_those_of_the_readme(self):
+    def test_the_readme_points_to_the_one_table_of_exit_statuses(self):
+        readme = (ROOT / "README.md").read_text()
+        section = readme.split("\n## Exit status\n", 1)[1].split("\n## ", 1)[0]
+        self.assertIn("[`doc/STATUS.md`](doc/STATUS.md)", section)
+        self.assertNotRegex(readme, r"(?m)^\|\s*\d+\s*\|")
+
+    def test_manual_exit_statuses_are_those_of_the_table(self):
         text = "\n".join(text_lines(self.doc))
         section = text.split("\n6. Exit statuses\n", 1)[1].split("\n\n", 2)[1]
         entries = re.findall(r"^  (\d+) +(.*(?:\n {6}\S.*)*)", section, re.M)
         got = [(s, " ".join(body.split())) for s, body in entries]
         want = [(s, "%s%s. What to do: %s." % (m[:1].upper(), m[1:], todo))
-                for s, m, todo in readme_exit_statuses()]
+                for s, m, todo in exit_statuses()]
         self.assertEqual([s for s, _ in want], [str(n) for n in range(7)])
         self.assertEqual(got, want)
 
