@@ -207,7 +207,7 @@ def log_pattern(crash, tmail, program, batch, system, dated):
     line begins with a date of this year and a time; the blanks that a
     command processor leaves before >> are allowed."""
     stamp = rb"[^\r\n]*\b%d\b[^\r\n]* " % time.gmtime().tm_year if dated else b""
-    pattern = stamp + rb"SWEEP " + " ".join(crash.args).encode() + rb" *\r\n"
+    pattern = stamp + b"".join([b"SWEEP"] + [b" " + a.encode() for a in crash.args]) + rb" *\r\n"
     names = {"p": program, "b": batch}
 
     def own(lines):
