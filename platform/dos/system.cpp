@@ -106,10 +106,93 @@ static void set_dta(uint32_t dta)
                      : "ax", "memory");
 }
 
+// MS-DOS holds a path in 80 bytes, the closing zero among them: both the
+// path as given and the full path that it makes of it (the drive, a
+// backslash, the directories and the name, "." and ".." resolved, for a
+// relative path below the drive's current directory) have at most 79
+// characters, or it cannot name the file.  DOSBox finds some of those
+// that MS-DOS cannot; they are refused here on every DOS alike.
+enum { dos_full_path_max = 79 };
+
+static bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The current directory of drive (1 for A:, 0 for the current drive), as
+// DOS gives it: without the drive and the first backslash, at most 63
+// characters and the zero.  False for a drive that is not there.
+static bool current_directory(uint8_t drive, char (&dir)[64])
+{
+    uint16_t ax = 0x4700;
+    bool carry;
+    __asm__ volatile("int $0x21"
+                     : "=@ccc"(carry), "+a"(ax)
+                     : "d"((uint16_t)drive), "S"(near_offset(dir))
+                     : "memory");
+    return !carry;
+}
+
+// The full path as it is built up: its length, and the length of each
+// directory in it with its backslash, for "..".  A path of 255 characters
+// and a current directory of 63 have at most 160 components between them.
+struct full_path {
+    tint length;
+    tint levels;
+    uint16_t lengths[160];
+};
+
+// Adds the components of s: each as a backslash and its name, "." left
+// out, ".." taking the last one back (none at the root).
+static void add_components(full_path *f, const char *s)
+{
+    while (*s) {
+        while (is_separator(*s))
+            s++;
+        tint len = 0;
+        while (s[len] && !is_separator(s[len]))
+            len++;
+        if (len == 2 && s[0] == '.' && s[1] == '.') {
+            if (f->levels > 0)
+                f->length -= f->lengths[--f->levels];
+        } else if (len > 0 && !(len == 1 && s[0] == '.')) {
+            f->lengths[f->levels++] = (uint16_t)(len + 1);
+            f->length += len + 1;
+        }
+        s += len;
+    }
+}
+
+// Whether MS-DOS can name path by its full path.
+static bool full_path_fits(const char *path)
+{
+    tint given = 0;
+    while (path[given])
+        if (++given > dos_full_path_max)
+            return false;
+    uint8_t drive = 0;
+    const char *rest = path;
+    if (path[0] && path[1] == ':') {
+        drive = (uint8_t)((path[0] | 0x20) - 'a' + 1);
+        rest = path + 2;
+    }
+    full_path f = {2, 0, {}};                   // "C:"
+    if (!is_separator(*rest)) {
+        char dir[64];
+        if (!current_directory(drive, dir))
+            return true;                        // DOS finds nothing there
+        add_components(&f, dir);
+    }
+    add_components(&f, rest);
+    return (f.levels ? f.length : f.length + 1) <= dos_full_path_max;
+}
+
 // Search attribute 0: DOS itself passes over hidden and system files,
 // directories and volume labels.
 int find_plain_file(const char *path, packed_time *t)
 {
+    if (!full_path_fits(path))
+        return name_too_long;
     unsigned char record[43];
     uint32_t kept = get_dta();
     set_dta((uint32_t)dos_segment() << 16 | near_offset(record));

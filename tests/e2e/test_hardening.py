@@ -152,6 +152,61 @@ class FullPath(Case):
                     self.assertEqual(self.t.path(base + "/" + NODE + ext).exists(), status != 0)
 
 
+def dos_folder(length):
+    """A folder of the tree in 8.3 names (AAAAAAAA/BBBBBBBB/...), whose
+    path has length characters."""
+    parts, n = [], 0
+    while length - n > 9:
+        parts.append(chr(ord("A") + len(parts)) * 8)
+        n += 9
+    rest = length - n
+    parts += ["Y" * 4, "Z" * 4] if rest == 9 else ["Z" * rest]
+    return "/".join(parts)
+
+
+@only("dos")
+class DosFullPath(Case):
+    """MS-DOS names a file by a path of at most 79 characters as given,
+    whose full path has at most 79 too: the drive, a backslash, the
+    directories and the name, "." and ".." resolved, for a relative path
+    below the current directory (here the case's folder, C:\\).  DOSBox
+    finds a few longer ones, MS-DOS none: a flag past either is reported
+    as too long and left, on DOSBox too, never silently passed over.  The
+    node's flags of 2:100/200 take 13 characters behind the outbound, the
+    point's of 2:100/200.1 take 26."""
+
+    def test_flags_are_measured_by_their_full_path(self):
+        node, point = too_long("2:100/200.0"), too_long("2:100/200.1")
+        for out, typed, status, text in (
+                # C:\ + 63 + 13 = 79 for the node, C:\ + 50 + 26 = 79 for the point
+                (63, "%s", 2, point),
+                (64, "%s", 2, node + point),
+                (50, "%s", 0, ""),
+                (51, "%s", 2, point),
+                (51, "C:\\%s", 2, point),
+                (50, "C:%s", 0, ""),
+                # the outbound of 58 characters as typed, C:\ among them
+                (55, "C:\\%s", 2, point),
+                # ".." resolved: 79 characters as given, 74 in full; then 80 and 75
+                (45, "ZZZZ\\..\\%s", 0, ""),
+                (46, "ZZZZ\\..\\%s", 2, point),
+                # ".." at the root stays there: 79 as given, 79 in full
+                (50, "..\\%s", 0, "")):
+            with self.subTest(outbound=out, typed=typed):
+                # Each case in a folder of its own, which is drive C:.
+                case = "CASE%d/" % len(self.t.files())
+                base = dos_folder(out)
+                self.t.file(case + "LINE1/BUSY.1", "AKA 2:100/200\r\nAKA 2:100/200.1\r\n")
+                self.t.dir(case + "ZZZZ")
+                flags = [base + "/006400C8.BSY", base + "/006400C8.PNT/00000001.BSY"]
+                for f in flags:
+                    self.t.file(case + f)
+                left = [f for f, msg in zip(flags, (node, point)) if msg in text]
+                self.expect([SESSION, "2", typed % base.replace("/", "\\")], status, text,
+                            cwd=case)
+                self.assertEqual([f for f in flags if self.t.path(case + f).exists()], left)
+
+
 class Races(Case):
     @only("os2")
     def test_flag_that_vanishes_after_the_lookup(self):

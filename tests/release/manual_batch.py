@@ -24,11 +24,18 @@ FLAG = "OUTBOUND/006400C8.BSY"      # of 2:100/200
 AKA = (b"AKA 2:100/200\r\n", T0)
 # The first moment whose stamp Windows cannot give as a DOS time.
 PAST_2107 = calendar.timegm((2108, 1, 1, 0, 0, 0))
-# The program's line in the batch files, and what it holds.
-LINE_ARGS = b" 2 C:\\T-MAIL\\OUTBOUND >> UNFLAG.LOG"
-BADAKA = ("banner above: a malformed AKA line in BUSY.1.",
-          "no banner above: %(p)s could not start.")
-BYHAND = ("delete by hand each flag named above.",)
+# The program's line in the batch files, and its setup lines.
+LINE_ARGS = b" %SWEEPF%\\BUSY.%1 %SWEEPZ% %SWEEPO% >> UNFLAG.LOG"
+SET_FLAGS = b"SET SWEEPF=C:\\T-MAIL\\FLAGS\r\n"
+SET_OUTBOUND = b"SET SWEEPO=C:\\T-MAIL\\OUTBOUND\r\n"
+# SWEEP's own lines: a text, or (the systems that write it, the text).
+CMD = ("os2", "windows")
+NOSTART = "no banner above: %(p)s could not start."
+BADAKA = ("banner above: a malformed AKA line in BUSY.1.", (("dos",), NOSTART))
+BYHAND = ("delete each .BSY/.CSY that no line uses, named",
+          "by \"Can't\", \"unknown\" or \"too long\" above.")
+NOFLAG = ("no BUSY.1: a clean end, or SWEEPF is wrong.",)
+OTHER = "OUTBOUND/006400C9.BSY"     # of 2:100/201
 
 
 def usage():
@@ -39,23 +46,31 @@ def usage():
 # A crash: the systems it is made on (None for all); the files of T-MAIL
 # {path: (data, stamp), or None for a directory}; the read-only ones;
 # UNFLAG's messages, with %(t)s for T-MAIL as the batch names it, or None
-# when UNFLAG could not start and printed nothing; SWEEP's own lines, with
-# %(p)s for the program and %(b)s for the batch file; the files the run
-# deletes; the sysop's mistake in the program's line (LINE_ARGS becomes
-# this), or None; the KB that DOS's LOADFIX takes before the run.
+# when UNFLAG printed nothing; SWEEP's own lines after them, with %(p)s
+# for the program and %(b)s for the batch file; the files the run
+# deletes; the sysop's mistake in the batch file, (its text, what he
+# wrote), or None; the KB that DOS's LOADFIX takes before the run;
+# SWEEP's lines before UNFLAG's; the batch file's arguments.
 Crash = collections.namedtuple(
-    "Crash", "systems files read_only printed sweep deleted mistake loadfix",
-    defaults=(None, 0))
+    "Crash", "systems files read_only printed sweep deleted mistake loadfix before args",
+    defaults=(None, 0, (), ("1",)))
 
 CRASHES = {
     "0, a stale flag": Crash(
         None, {SESSION: AKA, FLAG: (b"", T0)}, [], "", (), [FLAG]),
     "1, another line's flag": Crash(
         None, {SESSION: AKA, FLAG: (b"", T0 + 600)}, [],
-        kept("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), (), []),
+        kept("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), ((CMD, NOSTART),), []),
     "2, a read-only flag": Crash(
         ("dos", "windows"), {SESSION: AKA, FLAG: (b"", T0)}, [FLAG],
         cant_delete("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0"), BYHAND, []),
+    # The log must not send the sysop to the other line's flag.
+    "2, a read-only flag and another line's": Crash(
+        ("dos", "windows"),
+        {SESSION: (b"AKA 2:100/200\r\nAKA 2:100/201\r\n", T0), FLAG: (b"", T0),
+         OTHER: (b"", T0 + 600)}, [FLAG],
+        cant_delete("%(t)s\\OUTBOUND\\006400C8.BSY", "2:100/200.0")
+        + kept("%(t)s\\OUTBOUND\\006400C9.BSY", "2:100/201.0"), BYHAND, []),
     "2, a zone that DOS cannot name": Crash(
         ("dos",), {SESSION: (b"AKA 4096:1/1\r\n", T0)}, [], too_long("4096:1/1.0"),
         BYHAND, []),
@@ -70,7 +85,7 @@ CRASHES = {
     "3, too little memory to start": Crash(
         ("dos",), {SESSION: AKA, FLAG: (b"", T0)}, [], None, BADAKA, [], loadfix=590),
     "4, no session flag file": Crash(
-        None, {}, [], "", (), []),
+        None, {}, [], "", NOFLAG, []),
     # A directory is there by IF EXIST (of DOSBox and of cmd) and cannot
     # be opened as a file.
     "4, a session flag file that cannot be opened": Crash(
@@ -80,11 +95,24 @@ CRASHES = {
     "5, a default zone of 0": Crash(
         None, {SESSION: AKA, FLAG: (b"", T0)}, [], "Illegal default zone.\n",
         ("fix %(p)s's line in %(b)s.",), [],
-        mistake=LINE_ARGS.replace(b" 2 ", b" 0 ")),
+        mistake=(b"SET SWEEPZ=2\r\n", b"SET SWEEPZ=0\r\n")),
     "6, the outbound left out": Crash(
         None, {SESSION: AKA, FLAG: (b"", T0)}, [], usage(),
         ("fix %(p)s's line in %(b)s.",), [],
-        mistake=LINE_ARGS.replace(b" C:\\T-MAIL\\OUTBOUND", b"")),
+        mistake=(LINE_ARGS, LINE_ARGS.replace(b" %SWEEPO%", b""))),
+    # The sysop's setup mistakes that the batch file sees and names.
+    "4, a session flag folder that is not there": Crash(
+        None, {SESSION: AKA, FLAG: (b"", T0)}, [], "", NOFLAG, [],
+        mistake=(SET_FLAGS, SET_FLAGS.replace(b"FLAGS", b"FLAGZ")),
+        before=("SWEEPF is not there.",)),
+    "0, an outbound that is not there": Crash(
+        None, {SESSION: AKA, FLAG: (b"", T0)}, [], "", (), [],
+        mistake=(SET_OUTBOUND, SET_OUTBOUND.replace(b"OUTBOUND", b"OUTBOUNX")),
+        before=("SWEEPO is not there.",)),
+    # CALL SWEEP with no line number: UNFLAG is not run, nothing goes.
+    "0, no line number": Crash(
+        None, {SESSION: AKA, FLAG: (b"", T0)}, [], None, (), [],
+        before=("no line number: CALL %(b)s n for line n.",), args=()),
 }
 
 
@@ -96,11 +124,12 @@ def crashes(system):
 
 
 def with_mistake(text, crash):
-    """The batch file text with the crash's mistake in the program's line."""
+    """The batch file text with the crash's mistake in it."""
     if crash.mistake is None:
         return text
-    assert text.count(LINE_ARGS) == 1, "the batch file's program line has changed"
-    return text.replace(LINE_ARGS, crash.mistake)
+    wrong, written = crash.mistake
+    assert text.count(wrong) == 1, "the batch file's line %r has changed" % wrong
+    return text.replace(wrong, written)
 
 
 def unpack(test_class, *members):
@@ -162,17 +191,32 @@ def scratch(test):
     return root
 
 
-def log_pattern(crash, tmail, program, batch, dated):
-    """The log of one run of SWEEP 1 after crash: its line, UNFLAG's banner
-    and messages (tmail as the batch names T-MAIL), and SWEEP's own lines,
-    each ending in CR LF.  A dated line begins with a date of this year
-    and a time; the blank that a command processor leaves before >> is
-    allowed."""
+def sweep_lines(lines, system):
+    """The texts of SWEEP's lines that the batch file of system writes."""
+    for line in lines:
+        if isinstance(line, str):
+            yield line
+        elif system in line[0]:
+            yield line[1]
+
+
+def log_pattern(crash, tmail, program, batch, system, dated):
+    """The log of one run of SWEEP after crash on system: its line, its
+    lines on the setup, UNFLAG's banner and messages (tmail as the batch
+    names T-MAIL), and SWEEP's own lines, each ending in CR LF.  A dated
+    line begins with a date of this year and a time; the blanks that a
+    command processor leaves before >> are allowed."""
     stamp = rb"[^\r\n]*\b%d\b[^\r\n]* " % time.gmtime().tm_year if dated else b""
-    pattern = stamp + rb"SWEEP 1 ?\r\n"
+    pattern = stamp + b"".join([b"SWEEP"] + [b" " + a.encode() for a in crash.args]) + rb" *\r\n"
+    names = {"p": program, "b": batch}
+
+    def own(lines):
+        out = b""
+        for line in sweep_lines(lines, system):
+            out += stamp + re.escape(("SWEEP: " + line % names).encode()) + rb" ?\r\n"
+        return out
+    pattern += own(crash.before)
     if crash.printed is not None:
         pattern += re.escape(BANNER + output(crash.printed % {"t": tmail}))
-    for line in crash.sweep:
-        line = "SWEEP: " + line % {"p": program, "b": batch}
-        pattern += stamp + re.escape(line.encode()) + rb" ?\r\n"
+    pattern += own(crash.sweep)
     return re.compile(pattern)

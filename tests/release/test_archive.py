@@ -278,12 +278,12 @@ def usage_mailer_lines():
     return lines
 
 
-def readme_exit_statuses():
-    """(status, meaning, what to do) of README.md's exit-status table."""
-    text = (ROOT / "README.md").read_text()
-    section = text.split("\n## Exit status\n", 1)[1].split("\n## ", 1)[0]
+def exit_statuses():
+    """(status, meaning, what to do) of the exit-status table of
+    doc/STATUS.md."""
+    text = (ROOT / "doc" / "STATUS.md").read_text()
     return [tuple(c.strip().replace("`", "") for c in m)
-            for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", section, re.M)]
+            for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", text, re.M)]
 
 
 class Texts(unittest.TestCase):
@@ -311,13 +311,19 @@ class Texts(unittest.TestCase):
         self.check_plain(self.doc, 79)
         self.assertEqual(text_lines(self.doc)[0], "UNFLAG %s - kill busy flags after crash" % VERSION)
 
-    def test_manual_exit_statuses_are_those_of_the_readme(self):
+    def test_the_readme_points_to_the_one_table_of_exit_statuses(self):
+        readme = (ROOT / "README.md").read_text()
+        section = readme.split("\n## Exit status\n", 1)[1].split("\n## ", 1)[0]
+        self.assertIn("[`doc/STATUS.md`](doc/STATUS.md)", section)
+        self.assertNotRegex(readme, r"(?m)^\|\s*\d+\s*\|")
+
+    def test_manual_exit_statuses_are_those_of_the_table(self):
         text = "\n".join(text_lines(self.doc))
         section = text.split("\n6. Exit statuses\n", 1)[1].split("\n\n", 2)[1]
         entries = re.findall(r"^  (\d+) +(.*(?:\n {6}\S.*)*)", section, re.M)
         got = [(s, " ".join(body.split())) for s, body in entries]
         want = [(s, "%s%s. What to do: %s." % (m[:1].upper(), m[1:], todo))
-                for s, m, todo in readme_exit_statuses()]
+                for s, m, todo in exit_statuses()]
         self.assertEqual([s for s, _ in want], [str(n) for n in range(7)])
         self.assertEqual(got, want)
 
@@ -329,23 +335,42 @@ class Texts(unittest.TestCase):
             with self.subTest(name):
                 self.check_plain(files[name], 127)  # COMMAND.COM reads no longer line
                 levels = [int(n) for n in re.findall(r"(?m)^IF ERRORLEVEL (\d+) GOTO", text)]
-                self.assertEqual(levels, [6, 5, 4, 3, 2])
+                # A program that cannot start ends with 1 on OS/2 and Windows.
+                self.assertEqual(levels, [6, 5, 4, 3, 2] + ([] if name == "SWEEP.BAT" else [1]))
                 for label in re.findall(r"GOTO (\w+)", text):
                     self.assertIn("\n:%s\n" % label, text)
                 self.assertNotIn("PAUSE", text)
                 self.assertNotIn("@", text[1:])        # no placeholder left
+                # The setup is its three SET lines, and the .CMD files keep
+                # them local.
+                self.assertEqual(re.findall(r"(?m)^SET (SWEEP\w)=.+$", text),
+                                 ["SWEEPF", "SWEEPZ", "SWEEPO"])
+                self.assertEqual("\nSETLOCAL\n" in text, name != "SWEEP.BAT")
+                self.assertEqual("\nSET TZ=CET-1\n" in text, name == "SWEEPNT.CMD")
         # The manual prints SWEEP.BAT and tells how the other two differ.
         doc = "\n".join(text_lines(self.doc))
         printed = re.search(r"(?m)^    @ECHO OFF\n(?:    .*\n)+", doc + "\n").group()
         bat = texts["SWEEP.BAT"]
         self.assertEqual(printed.replace("\n    ", "\n")[4:], bat)
         self.assertIn("SWEEP.CMD is the same with UNFLAG2 for UNFLAG and SWEEP.CMD for\n"
-                      "SWEEP.BAT; SWEEPNT.CMD has UNFLAGN and SWEEPNT.CMD, and %DATE% %TIME%\n"
-                      "after each ECHO that writes a SWEEP line.", doc)
+                      "SWEEP.BAT, SETLOCAL before its SET lines in place of the three SET lines\n"
+                      "at its end, and a start-up failure told under status 1", doc)
         program = re.compile(r"\bUNFLAG\b(?!\.LOG)")
-        self.assertEqual(program.sub("UNFLAG2", bat).replace("SWEEP.BAT", "SWEEP.CMD"),
-                         texts["SWEEP.CMD"])
-        self.assertEqual(program.sub("UNFLAGN", bat).replace("SWEEP.BAT", "SWEEPNT.CMD")
+        cmd = (program.sub("UNFLAG2", bat).replace("SWEEP.BAT", "SWEEP.CMD")
+               .replace("\nREM Your setup", "\nSETLOCAL\nREM Your setup", 1)
+               .replace(":END\nSET SWEEPF=\nSET SWEEPZ=\nSET SWEEPO=\n", ":END\n")
+               .replace("IF ERRORLEVEL 2 GOTO BYHAND\n",
+                        "IF ERRORLEVEL 2 GOTO BYHAND\nIF ERRORLEVEL 1 GOTO NOSTART\n")
+               .replace("ECHO SWEEP: no banner above: UNFLAG2 could not start. >> UNFLAG.LOG\n"
+                        "GOTO END\n",
+                        "GOTO END\n:NOSTART\n"
+                        "ECHO SWEEP: no banner above: UNFLAG2 could not start. >> UNFLAG.LOG\n"
+                        "GOTO END\n"))
+        self.assertEqual(cmd, texts["SWEEP.CMD"])
+        self.assertEqual(program.sub("UNFLAGN", cmd.replace("UNFLAG2", "UNFLAG"))
+                         .replace("SWEEP.CMD", "SWEEPNT.CMD")
+                         .replace("\nSETLOCAL\n", "\nSETLOCAL\nREM NTFS keeps UTC stamps: no daylight "
+                                  "rule (UNFLAG.DOC, 11).\nSET TZ=CET-1\n", 1)
                          .replace("ECHO SWEEP", "ECHO %DATE% %TIME% SWEEP"), texts["SWEEPNT.CMD"])
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):

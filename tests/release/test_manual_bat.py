@@ -48,10 +48,11 @@ class SweepBat(unittest.TestCase):
                 root = scratch(self)
                 tmail = make_tmail(root, crash.files, crash.read_only)
                 before = left_files(tmail)
-                status = self.run_batch(root, "SWEEP.BAT", with_mistake(self.bat, crash), "1",
-                                        loadfix=crash.loadfix)
+                status = self.run_batch(root, "SWEEP.BAT", with_mistake(self.bat, crash),
+                                        *crash.args, loadfix=crash.loadfix)
                 log = (root / "UNFLAG.LOG").read_bytes()
-                want = log_pattern(crash, "C:\\T-MAIL", "UNFLAG", "SWEEP.BAT", dated=False)
+                want = log_pattern(crash, "C:\\T-MAIL", "UNFLAG", "SWEEP.BAT", "dos",
+                                   dated=False)
                 self.assertTrue(want.fullmatch(log), log)
                 self.assertEqual(left_files(tmail), [f for f in before if f not in crash.deleted])
                 # No command of the batch after UNFLAG's sets ERRORLEVEL.
@@ -60,10 +61,10 @@ class SweepBat(unittest.TestCase):
         self.assertEqual(seen, set(range(7)))
 
     def test_check_by_hand_tells_a_wrong_line(self):
-        block = manual_block(self.manual, r"ECHO AKA 2:5020/52 > .*")
-        line = b"UNFLAG C:\\T-MAIL\\FLAGS\\BUSY.TRY 2 C:\\T-MAIL\\OUTBOUND"
+        block = manual_block(self.manual, r"ECHO AKA 2:9999/9999 > .*")
+        line = b"UNFLAG C:\\T-MAIL\\FLAGS\\BUSY.TRY 2 C:\\T-MAIL\\OUTBOUND -1"
         self.assertIn(line, block)
-        flag = "OUTBOUND/139C0034.BSY"
+        flag = "OUTBOUND/270F270F.BSY"
         cases = [
             # the event's line as tried, its ERRORLEVEL, the files left
             (line, 0, []),

@@ -27,7 +27,7 @@ class SweepCmd(unittest.TestCase):
         cls.unpacked, _ = unpack(cls, "UNFLAGN.EXE", "SWEEPNT.CMD")
         cls.cmd = (cls.unpacked / "SWEEPNT.CMD").read_bytes()
 
-    def run_cmd(self, root, tmail, text, tz="UTC"):
+    def run_cmd(self, root, tmail, text, args=("1",), tz="UTC"):
         """Runs text as SWEEPNT.CMD 1 with its C:\\T-MAIL at tmail and TZ
         in its environment; gives the ERRORLEVEL that it leaves."""
         text = text.replace(b"C:\\T-MAIL", winpath(tmail).encode())
@@ -37,7 +37,7 @@ class SweepCmd(unittest.TestCase):
         # The keyboard: open, and no key ever comes.
         keys, never = os.pipe()
         try:
-            p = subprocess.run([str(RUN), "windows", "1"], env=env, stdin=keys,
+            p = subprocess.run([str(RUN), "windows", *args], env=env, stdin=keys,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=root,
                                timeout=300)
         finally:
@@ -54,9 +54,10 @@ class SweepCmd(unittest.TestCase):
                 root = scratch(self)
                 tmail = make_tmail(root, crash.files, crash.read_only)
                 before = left_files(tmail)
-                status = self.run_cmd(root, tmail, with_mistake(self.cmd, crash))
+                status = self.run_cmd(root, tmail, with_mistake(self.cmd, crash), crash.args)
                 log = (root / "UNFLAG.LOG").read_bytes()
-                want = log_pattern(crash, winpath(tmail), "UNFLAGN", "SWEEPNT.CMD", dated=True)
+                want = log_pattern(crash, winpath(tmail), "UNFLAGN", "SWEEPNT.CMD", "windows",
+                                   dated=True)
                 self.assertTrue(want.fullmatch(log), log)
                 self.assertEqual(left_files(tmail), [f for f in before if f not in crash.deleted])
                 # No command of the batch after UNFLAGN's sets ERRORLEVEL.
@@ -65,15 +66,17 @@ class SweepCmd(unittest.TestCase):
         self.assertEqual(seen, set(range(7)))
 
     def test_tz_set_at_the_top_turns_the_rule_off_for_utc_stamps(self):
-        # The manual's setting for NTFS, whose stamps are UTC as Linux's are
-        # under wine: a flag 2 seconds after its session flag across 2:00 on
-        # the first Sunday of April (as UNFLAGN sees them) is deleted, where
-        # TZ=CET-1CEST from outside keeps it.
+        # The manual's setting for NTFS, which the file ships with: NTFS's
+        # stamps are UTC as Linux's are under wine, and a flag 2 seconds
+        # after its session flag across 2:00 on the first Sunday of April
+        # (as UNFLAGN sees them) is deleted, even with TZ=CET-1CEST from
+        # outside; with the file's SET TZ taken out, that TZ keeps it.
         session = windows_epoch("CET-1CEST", 2026, 4, 5, 1, 59, 58)
-        head = b"@ECHO OFF\r\n"
-        self.assertTrue(self.cmd.startswith(head))
-        set_tz = self.cmd.replace(head, head + b"SETLOCAL\r\nSET TZ=CET-1\r\n", 1)
-        for text, deleted in ((self.cmd, False), (set_tz, True)):
+        set_tz = b"SETLOCAL\r\nREM NTFS keeps UTC stamps: no daylight rule (UNFLAG.DOC, 11).\r\n" \
+                 b"SET TZ=CET-1\r\n"
+        self.assertEqual(self.cmd.count(set_tz), 1)
+        self.assertLess(self.cmd.index(set_tz), self.cmd.index(b"UNFLAGN "))
+        for text, deleted in ((self.cmd, True), (self.cmd.replace(set_tz, b"SETLOCAL\r\n"), False)):
             with self.subTest(set_tz=deleted):
                 root = scratch(self)
                 tmail = make_tmail(root, {SESSION: (AKA[0], session), FLAG: (b"", session + 2)})
