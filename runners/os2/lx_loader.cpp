@@ -57,6 +57,9 @@
 #include <sys/stat.h>
 #include <sys/ucontext.h>
 #include <unistd.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 static const char *exe;         // the file, as named, for the messages
 
@@ -363,7 +366,7 @@ template <typename R, typename... A> constexpr uint32_t arg_count(R (*)(A...))
 // copies the arguments and makes the call.  EAX, ECX and EDX are free, as
 // in any call; the DOSCALL keeps EBX, ESI, EDI and EBP.
 asm(R"(
-        .text
+        .pushsection .text
         .type   system_call, @function
 system_call:
         pushfl                          # first, as the gate's offset is
@@ -397,18 +400,20 @@ system_call:
         popfl
         movl    )" SAVED_ESP R"(, %esp  # back on the program's stack
         ret
+        .popsection
 )");
 
 // The gate of each DOSCALL: name_gate, and name_doscall, what it calls.
 #define GATE(name, ordinal)                                                      \
     extern "C" const doscall name##_doscall = {(void *)&name, arg_count(&name)}; \
     extern "C" void name##_gate();                                               \
-    asm(".text\n"                                                                \
+    asm(".pushsection .text\n"                                                      \
         #name "_gate:\n"                                                         \
         "       movl    %esp, %edx\n"                                            \
         "       movl    $" CALL_FRAMES ", %esp\n"                                 \
         "       call    system_call\n"                                           \
-        "       .long   " #name "_doscall - .\n");
+        "       .long   " #name "_doscall - .\n"                                   \
+        ".popsection\n");
 DOSCALLS_ORDINALS(GATE)
 #undef GATE
 
@@ -742,7 +747,7 @@ extern "C" void on_trap(int sig, siginfo_t *, void *context)
 // checks off, before any C code runs.
 extern "C" void trap_entry();
 asm(R"(
-        .text
+        .pushsection .text
         .type   trap_entry, @function
 trap_entry:
         movw    )" LOADER_GS R"(, %gs
@@ -751,6 +756,7 @@ trap_entry:
         andl    $~)" CALL_CLEARS R"(, (%esp)
         popfl
         jmp     on_trap
+        .popsection
 )");
 
 static void catch_traps()
@@ -771,6 +777,19 @@ static void catch_traps()
             refuse("traps cannot be caught: %s", strerror(errno));
 }
 
+// Called on the DOSCALLS' stack before the program starts: under the
+// address sanitizer, makes it the stack that the sanitizer takes for this
+// thread's, as every later instrumented frame lies there (a DOSCALL's, or
+// DosExit's, which would be reported as a stack switch it does not know).
+extern "C" void on_system_stack()
+{
+#ifdef __SANITIZE_ADDRESS__
+    __sanitizer_start_switch_fiber(nullptr, (void *)(uintptr_t)(system_stack_guard + lx_page),
+                                   system_stack_size);
+    __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+#endif
+}
+
 // Enters the program at eip with esp as its stack, as OS/2 calls an EXE's
 // entry: entry(module, 0, environment, command line), every general
 // register 0, FS the thread information block and GS 0, Linux calls
@@ -779,17 +798,21 @@ static void catch_traps()
 extern "C" [[noreturn]] void lx_enter(uint32_t eip, uint32_t esp, uint32_t module,
                                       const char *env, const char *cmd);
 asm(R"(
-        .text
+        .pushsection .text
         .globl  lx_enter
         .type   lx_enter, @function
 lx_enter:
         movl    4(%esp), %eax           # the entry, where no register holds it
         movl    %eax, )" SAVED_CALL R"(
-        movl    8(%esp), %ecx
+        movl    8(%esp), %ebx
         movl    12(%esp), %edx
         movl    16(%esp), %esi
         movl    20(%esp), %edi
-        movl    %ecx, %esp
+        movl    $)" CALL_FRAMES R"(-12, %esp
+        pushl   %edx                    # aligned for the call
+        call    on_system_stack
+        popl    %edx
+        movl    %ebx, %esp
         pushl   %edi
         pushl   %esi
         pushl   $0
@@ -815,6 +838,7 @@ lx_enter:
         pushl   %eax
         pushl   $1
         call    DosExit
+        .popsection
 )");
 
 // OS/2 runs a program from a drive, so DosQueryModuleName always has a
