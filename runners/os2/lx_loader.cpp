@@ -12,8 +12,9 @@
 // protection.  The program starts as OS/2 starts an EXE: on the stack the
 // header names (its object's top where the header says 0), at the entry,
 // with the module handle, 0, the environment block and the command-line
-// block on the stack, every general register 0.  DosExit, and a return
-// from the entry, end the process.
+// block on the stack, every general register 0, FS the thread information
+// block and GS 0; a program that lies on no drive gets one for its folder.
+// DosExit, and a return from the entry, end the process.
 //
 // Read and ignored, as only a linker, a debugger or a library's loader
 // needs them: the module version, the sizes and checksums of the loader
@@ -37,7 +38,7 @@
 // 0001:00000123", the processor's trap number and where it happened (an
 // object and the offset in it, or a plain address outside the program's
 // objects), and status 126, apart from UNFLAG2's 0 to 6 and the 125 of a
-// refusal.
+// refusal.  A Linux system call of the program's own is such a trap.
 #include "runners/os2/lx_format.h"
 #include "runners/os2/os2linux.h"
 #include "runners/os2/start_blocks.h"
@@ -323,22 +324,26 @@ enum : uint32_t {
     system_stack_guard = system_stack_top - system_stack_size - lx_page,
 };
 static_assert(system_stack_guard >= 0x40000000, "the stack lies above the shadow memory");
-#define SAVED(n) TEXT_OF(SYSTEM_STACK_TOP) "-" #n
+#define SAVED(n) TEXT_OF(SYSTEM_STACK_TOP) "-" TEXT_OF(n)
+#define LOADER_GS_AT 24
+#define DISPATCH_AT 28
 #define SAVED_ESP SAVED(4)        // the program's ESP
 #define SAVED_CALL SAVED(8)       // the DOSCALL under way
 #define SAVED_FLAGS SAVED(12)     // the program's EFLAGS
 #define SAVED_FS SAVED(16)        // the program's FS and GS
 #define SAVED_GS SAVED(20)
-#define LOADER_GS SAVED(24)       // the C library's thread pointer
-#define DISPATCH SAVED(28)        // the byte that lets Linux calls through
+#define LOADER_GS SAVED(LOADER_GS_AT) // the C library's thread pointer
+#define DISPATCH SAVED(DISPATCH_AT)   // the byte that lets Linux calls through
 #define CALL_FRAMES SAVED(32)
 
 // A byte that Linux reads on each system call made while the program
 // runs (PR_SET_SYSCALL_USER_DISPATCH): 1 blocks the call, which becomes
 // SIGSYS, a trap of the program; 0 lets the loader's own calls through.
 enum { dispatch_allow = 0, dispatch_block = 1 };
-static volatile uint8_t *const dispatch = (volatile uint8_t *)(uintptr_t)(system_stack_top - 28);
-static volatile uint16_t *const loader_gs = (volatile uint16_t *)(uintptr_t)(system_stack_top - 24);
+static volatile uint8_t *const dispatch =
+    (volatile uint8_t *)(uintptr_t)(system_stack_top - DISPATCH_AT);
+static volatile uint16_t *const loader_gs =
+    (volatile uint16_t *)(uintptr_t)(system_stack_top - LOADER_GS_AT);
 
 // FS of the program: an LDT selector of the thread information block.
 enum : uint32_t { tib_ldt_entry = 0, tib_selector = tib_ldt_entry << 3 | 4 | 3 };
