@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-// The DOS header's pointer to the LX header.
-enum : uint32_t { mz_lfanew = 0x3C };
+// The DOS header: the offset of its relocation table, which is 40h in the
+// header of a new-format program and anything else in a DOS program's, and
+// the pointer to the LX header.
+enum : uint32_t { mz_lfarlc = 0x18, mz_new_format = 0x40, mz_lfanew = 0x3C };
 
 // Fields of the LX header, from its start.
 enum : uint32_t {
@@ -59,13 +61,18 @@ enum : uint32_t {
     lx_page_entry = 8,          // data offset, data size, kind
 };
 
-// Object flags.  Resident objects are for device drivers only.
+// Object flags.  Resident objects are for device drivers only, and I/O
+// privilege is for 16:16 alias objects only; 0800h is reserved (the 1996
+// document gives it to IBM's microkernel), and so is every bit above
+// 8000h.
 enum : uint32_t {
     obj_read = 0x1,
     obj_write = 0x2,
     obj_exec = 0x4,
     obj_resident_mask = 0x600,
     obj_big = 0x2000,
+    obj_iopl = 0x8000,
+    obj_defined = 0x07FF | 0x1000 | obj_big | 0x4000 | obj_iopl,
 };
 
 // Kinds of page.

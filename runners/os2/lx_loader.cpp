@@ -12,8 +12,9 @@
 // protection.  The program starts as OS/2 starts an EXE: on the stack the
 // header names (its object's top where the header says 0), at the entry,
 // with the module handle, 0, the environment block and the command-line
-// block on the stack, every general register 0.  DosExit, and a return
-// from the entry, end the process.
+// block on the stack, every general register 0, FS the thread information
+// block and GS 0; a program that lies on no drive gets one for its folder.
+// DosExit, and a return from the entry, end the process.
 //
 // Read and ignored, as only a linker, a debugger or a library's loader
 // needs them: the module version, the sizes and checksums of the loader
@@ -37,22 +38,29 @@
 // 0001:00000123", the processor's trap number and where it happened (an
 // object and the offset in it, or a plain address outside the program's
 // objects), and status 126, apart from UNFLAG2's 0 to 6 and the 125 of a
-// refusal.
+// refusal.  A Linux system call of the program's own is such a trap.
 #include "runners/os2/lx_format.h"
 #include "runners/os2/os2linux.h"
 #include "runners/os2/start_blocks.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <asm/ldt.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/ucontext.h>
 #include <unistd.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 static const char *exe;         // the file, as named, for the messages
 
@@ -142,6 +150,11 @@ static void read_header()
 {
     if (file_size >= 2 && file[0] == 'M' && file[1] == 'Z') {
         need(0, mz_lfanew + 4, "the DOS header");
+        // Only a relocation table at 40h says that a new-format header
+        // follows; with any other the file is a DOS program.
+        if (get(mz_lfarlc, 2) != mz_new_format)
+            refuse("the DOS header's relocation table at %#x makes it a DOS program",
+                   get(mz_lfarlc, 2));
         lx = get(mz_lfanew, 4);
     } else if (file_size < 2 || file[0] != 'L' || file[1] != 'X') {
         refuse("no MZ or LX signature at the start");
@@ -196,6 +209,10 @@ static void read_objects()
             refuse("object %u is a 16-bit object", n);
         if (o.flags & obj_resident_mask)
             refuse("object %u is resident, which only a device driver's can be", n);
+        if (uint32_t bad = o.flags & ~obj_defined)
+            refuse("object %u's flag %#x is reserved", n, bad & -bad);
+        if (o.flags & obj_iopl)
+            refuse("object %u's flag %#x is for 16:16 alias objects only", n, obj_iopl);
         if (get(at + lx_object_reserved, 4))
             refuse("object %u's reserved field is not 0", n);
         if (o.pages && (o.first_page == 0 || o.first_page - 1 > page_count ||
@@ -212,6 +229,9 @@ static void read_objects()
             if (o.pages && other.pages && o.first_page < other.first_page + other.pages &&
                 other.first_page < o.first_page + o.pages)
                 refuse("objects %u and %u claim the same pages", k + 1, n);
+            // The object table is in the order of the objects' pages.
+            if (o.pages && other.pages && o.first_page < other.first_page)
+                refuse("objects %u and %u are not in the order of their pages", k + 1, n);
         }
     }
 }
@@ -233,7 +253,7 @@ static const object &object_at(uint32_t n, uint32_t off, uint32_t size, const ch
 // line.
 enum : uint32_t { start_frame = 5 * 4 };
 
-static uint32_t start_eip, start_esp;
+static uint32_t start_eip, start_esp, start_stack, start_stack_end;
 
 static void check_start()
 {
@@ -253,6 +273,8 @@ static void check_start()
     if (esp < start_frame)
         refuse("the start frame does not fit the stack");
     start_esp = stack.base + esp;
+    start_stack = stack.base;
+    start_stack_end = stack.base + stack.size;
 }
 
 // The page map entry of logical page p (0-based).
@@ -286,12 +308,14 @@ static void check_pages()
 
 // ---- imports -------------------------------------------------------------------
 
-// The DOSCALLS run on a stack of the loader's, 256 KB just above the
-// program's arena with an inaccessible page below it.  Its place is fixed,
-// so that the gates of a position-independent loader can name it without
-// a relocation.  Its top two words keep the program's ESP and the DOSCALL
-// of the call under way.
-#define SYSTEM_STACK_TOP 0x20041000
+// The DOSCALLS run on a stack of the loader's, 256 KB at 1 GB with an
+// inaccessible page below it: above the program's arena, and above the
+// shadow memory that the address sanitizer keeps for i386 (512 MB to
+// 1 GB).  Its place is fixed, so that the gates of a position-independent
+// loader can name it without a relocation.  Its top eight words keep the
+// state of the program while a DOSCALL runs and what the loader puts back
+// for it; the calls' frames begin below them.
+#define SYSTEM_STACK_TOP 0x40041000
 #define AS_TEXT(x) #x
 #define TEXT_OF(x) AS_TEXT(x)
 enum : uint32_t {
@@ -299,9 +323,35 @@ enum : uint32_t {
     system_stack_size = 256 << 10,
     system_stack_guard = system_stack_top - system_stack_size - lx_page,
 };
-static_assert(system_stack_guard == (uint32_t)arena_end, "the stack lies above the arena");
-#define SAVED_ESP TEXT_OF(SYSTEM_STACK_TOP) "-4"
-#define SAVED_CALL TEXT_OF(SYSTEM_STACK_TOP) "-8"
+static_assert(system_stack_guard >= 0x40000000, "the stack lies above the shadow memory");
+#define SAVED(n) TEXT_OF(SYSTEM_STACK_TOP) "-" TEXT_OF(n)
+#define LOADER_GS_AT 24
+#define DISPATCH_AT 28
+#define SAVED_ESP SAVED(4)        // the program's ESP
+#define SAVED_CALL SAVED(8)       // the DOSCALL under way
+#define SAVED_FLAGS SAVED(12)     // the program's EFLAGS
+#define SAVED_FS SAVED(16)        // the program's FS and GS
+#define SAVED_GS SAVED(20)
+#define LOADER_GS SAVED(LOADER_GS_AT) // the C library's thread pointer
+#define DISPATCH SAVED(DISPATCH_AT)   // the byte that lets Linux calls through
+#define CALL_FRAMES SAVED(32)
+
+// A byte that Linux reads on each system call made while the program
+// runs (PR_SET_SYSCALL_USER_DISPATCH): 1 blocks the call, which becomes
+// SIGSYS, a trap of the program; 0 lets the loader's own calls through.
+enum { dispatch_allow = 0, dispatch_block = 1 };
+static volatile uint8_t *const dispatch =
+    (volatile uint8_t *)(uintptr_t)(system_stack_top - DISPATCH_AT);
+static volatile uint16_t *const loader_gs =
+    (volatile uint16_t *)(uintptr_t)(system_stack_top - LOADER_GS_AT);
+
+// FS of the program: an LDT selector of the thread information block.
+enum : uint32_t { tib_ldt_entry = 0, tib_selector = tib_ldt_entry << 3 | 4 | 3 };
+#define TIB_SELECTOR "7"
+static_assert(tib_selector == 7, "TIB_SELECTOR");
+// The flags that a DOSCALL does not run with: alignment check, which
+// OS/2's kernel code never meets, and direction, which C code expects clear.
+#define CALL_CLEARS "0x40400"
 
 // A DOSCALL as its gate calls it: the entry, and the number of 32-bit
 // arguments it takes from the program's stack.
@@ -321,17 +371,25 @@ template <typename R, typename... A> constexpr uint32_t arg_count(R (*)(A...))
 // copies the arguments and makes the call.  EAX, ECX and EDX are free, as
 // in any call; the DOSCALL keeps EBX, ESI, EDI and EBP.
 asm(R"(
-        .text
+        .pushsection .text
         .type   system_call, @function
 system_call:
+        pushfl                          # first, as the gate's offset is
+        popl    )" SAVED_FLAGS R"(      # not aligned
+        pushl   )" SAVED_FLAGS R"(
+        andl    $~)" CALL_CLEARS R"(, (%esp)
+        popfl
         popl    %eax                    # the DOSCALL
         addl    (%eax), %eax
         movl    %edx, )" SAVED_ESP R"(
         movl    %eax, )" SAVED_CALL R"(
+        movw    %fs, )" SAVED_FS R"(
+        movw    %gs, )" SAVED_GS R"(
+        movw    )" LOADER_GS R"(, %gs
+        movb    $0, )" DISPATCH R"(
         movl    4(%eax), %ecx           # the bytes of its arguments
         shll    $2, %ecx
-        subl    $8, %esp                # below the two saved words,
-        subl    %ecx, %esp
+        subl    %ecx, %esp              # below the saved words,
         andl    $-16, %esp              # aligned as Linux code expects
 1:      subl    $4, %ecx                # the arguments, last to first
         jb      2f
@@ -340,20 +398,27 @@ system_call:
         jmp     1b
 2:      movl    )" SAVED_CALL R"(, %eax
         call    *(%eax)
+        movb    $1, )" DISPATCH R"(
+        movw    )" SAVED_GS R"(, %gs
+        movw    )" SAVED_FS R"(, %fs
+        pushl   )" SAVED_FLAGS R"(
+        popfl
         movl    )" SAVED_ESP R"(, %esp  # back on the program's stack
         ret
+        .popsection
 )");
 
 // The gate of each DOSCALL: name_gate, and name_doscall, what it calls.
 #define GATE(name, ordinal)                                                      \
     extern "C" const doscall name##_doscall = {(void *)&name, arg_count(&name)}; \
     extern "C" void name##_gate();                                               \
-    asm(".text\n"                                                                \
+    asm(".pushsection .text\n"                                                      \
         #name "_gate:\n"                                                         \
         "       movl    %esp, %edx\n"                                            \
-        "       movl    $" TEXT_OF(SYSTEM_STACK_TOP) ", %esp\n"                   \
+        "       movl    $" CALL_FRAMES ", %esp\n"                                 \
         "       call    system_call\n"                                           \
-        "       .long   " #name "_doscall - .\n");
+        "       .long   " #name "_doscall - .\n"                                   \
+        ".popsection\n");
 DOSCALLS_ORDINALS(GATE)
 #undef GATE
 
@@ -384,7 +449,9 @@ static void check_imports()
         uint32_t len = file[at];
         need(at + 1, len, "the import module table");
         const char *name = (const char *)file + at + 1;
-        if (len != 8 || strncasecmp(name, "DOSCALLS", 8) != 0)
+        // The linker writes the name in capitals; the loader takes no
+        // other spelling for it.
+        if (len != 8 || memcmp(name, "DOSCALLS", 8) != 0)
             refuse("it imports from %.*s, not DOSCALLS", (int)len, name);
         at += 1 + len;
     }
@@ -410,10 +477,20 @@ static const object *page_object(uint32_t p, uint32_t *addr)
     return nullptr;
 }
 
+// A fixup that runs across the end of a page has a record on each of the
+// two pages, the later at a negative offset: where the field lies and the
+// value written, of a record whose twin on the next page is still to come.
+struct straddle {
+    uint32_t where, value;
+};
+enum { straddle_max = 8 };
+
 // Walks the fixup records of every page: checks each one and, with apply,
 // writes it into the mapped objects.
 static void walk_fixups(bool apply)
 {
+    straddle waiting[straddle_max], next[straddle_max];
+    int nwaiting = 0, nnext = 0;
     uint64_t pages = table(lx_fixup_pages), records = table(lx_fixup_records);
     need(pages, ((uint64_t)page_count + 1) * 4, "the fixup page table");
     // Page 1's records begin the record table, and the entry after the
@@ -428,12 +505,10 @@ static void walk_fixups(bool apply)
         uint32_t from = get(pages + p * 4, 4), to = get(pages + p * 4 + 4, 4);
         if (from > to)
             refuse("the fixup page table is out of order at page %u", p + 1);
-        if (from == to)
-            continue;
         need(records + from, to - from, "the fixup record table");
-        uint32_t page;
+        uint32_t page = 0;
         const object *o = page_object(p, &page);
-        if (!o)
+        if (!o && from != to)
             refuse("page %u has fixups but belongs to no object", p + 1);
         uint64_t at = records + from, end = records + to;
         while (at < end) {
@@ -480,12 +555,36 @@ static void walk_fixups(bool apply)
                 refuse("a fixup of page %u lies outside its object", p + 1);
             if (srcoff <= -(int32_t)src_field || srcoff >= (int32_t)lx_page)
                 refuse("a fixup of page %u lies outside its page", p + 1);
-            if (apply) {
-                uint32_t value = src == src_self32 ? target - (where + 4) : target;
-                memcpy((void *)(uintptr_t)where, &value, 4);
+            uint32_t value = src == src_self32 ? target - (where + 4) : target;
+            if (srcoff > (int32_t)(lx_page - src_field)) {
+                if (nnext == straddle_max)
+                    refuse("page %u has more than %d fixups across its end", p + 1,
+                           straddle_max);
+                next[nnext++] = {where, value};
+            } else if (srcoff < 0) {
+                int i = 0;
+                while (i < nwaiting && waiting[i].where != where)
+                    i++;
+                if (i == nwaiting)
+                    refuse("a fixup across pages %u and %u has a record on page %u only",
+                           p, p + 1, p + 1);
+                if (waiting[i].value != value)
+                    refuse("the two records of a fixup across pages %u and %u differ", p,
+                           p + 1);
+                waiting[i] = waiting[--nwaiting];
             }
+            if (apply)
+                memcpy((void *)(uintptr_t)where, &value, 4);
         }
+        if (nwaiting)
+            refuse("a fixup across pages %u and %u has a record on page %u only", p, p + 1, p);
+        memcpy(waiting, next, sizeof next);
+        nwaiting = nnext;
+        nnext = 0;
     }
+    if (nwaiting)
+        refuse("a fixup across pages %u and %u has a record on page %u only", page_count,
+               page_count + 1, page_count);
 }
 
 // ---- loading and starting -----------------------------------------------------
@@ -528,6 +627,47 @@ static void map_system_stack()
     if (got != want || mprotect((char *)got + lx_page, system_stack_size,
                                 PROT_READ | PROT_WRITE) != 0)
         refuse("the DOSCALLS' stack cannot be mapped at %#x", system_stack_guard);
+    uint16_t gs;
+    asm("movw %%gs, %0" : "=r"(gs));
+    *loader_gs = gs;
+}
+
+// OS/2's thread information block and its second part, which FS
+// addresses: no exception handler registered (the chain's end, -1), the
+// bounds of the stack, thread 1 at regular priority.
+struct tib2 {
+    uint32_t tid, priority, version;
+    uint16_t must_complete_count, must_complete_force;
+};
+struct tib {
+    uint32_t exception_chain, stack, stack_limit, tib2, version, ordinal;
+};
+static tib2 thread2 = {1, 0x200, 20, 0, 0};
+static tib thread = {0xFFFFFFFF, 0, 0, 0, 20, 1};
+
+static void make_tib()
+{
+    thread.stack = start_stack;
+    thread.stack_limit = start_stack_end;
+    thread.tib2 = (uint32_t)(uintptr_t)&thread2;
+    user_desc d = {};
+    d.entry_number = tib_ldt_entry;
+    d.base_addr = (uint32_t)(uintptr_t)&thread;
+    d.limit = sizeof thread - 1;
+    d.seg_32bit = 1;
+    d.useable = 1;
+    if (syscall(SYS_modify_ldt, 0x11, &d, sizeof d) != 0)
+        refuse("no selector for the thread information block: %s", strerror(errno));
+}
+
+// From here on a Linux system call made by the program's own code (int
+// 80h, sysenter, syscall) is a trap of the program: the byte at dispatch
+// says whether the loader or the program is running.
+static void block_system_calls()
+{
+    *dispatch = dispatch_allow;
+    if (prctl(PR_SET_SYSCALL_USER_DISPATCH, PR_SYS_DISPATCH_ON, 0, 0, dispatch) != 0)
+        refuse("Linux system calls cannot be kept from the program: %s", strerror(errno));
 }
 
 // ---- traps ---------------------------------------------------------------------
@@ -554,17 +694,43 @@ static char *put_hex(char *at, uint32_t n, int digits)
 // calls nothing but write(2).  The place is the object and the offset in
 // it that hold the faulting instruction, or its address where no object
 // of the program does.
-static void on_trap(int, siginfo_t *, void *context)
+// The object of the program that holds the address, or object_count.
+static uint32_t object_of(uint32_t addr)
+{
+    uint32_t i = 0;
+    while (i < object_count &&
+           (addr < objects[i].base || addr - objects[i].base >= round_page(objects[i].size)))
+        i++;
+    return i;
+}
+
+// Whether the byte at addr lies in code of the program.
+static bool runs(uint32_t addr)
+{
+    uint32_t i = object_of(addr);
+    return i < object_count && objects[i].flags & obj_exec;
+}
+
+extern "C" void on_trap(int sig, siginfo_t *, void *context)
 {
     const mcontext_t &cpu = ((const ucontext_t *)context)->uc_mcontext;
     uint32_t eip = (uint32_t)cpu.gregs[REG_EIP];
+    uint32_t trap = (uint32_t)cpu.gregs[REG_TRAPNO];
+    if (sig == SIGSYS) {
+        // A Linux system call: OS/2 gives no program a gate for int 80h,
+        // and sets up no sysenter, so both end in a general protection
+        // fault (000D) at the instruction.  Linux leaves EIP after an
+        // int 80h, and at a place of its own after sysenter and syscall,
+        // which keep no trace of where they were.
+        trap = 0x0D;
+        if (runs(eip - 2) && runs(eip - 1) && *(const uint8_t *)(uintptr_t)(eip - 2) == 0xCD &&
+            *(const uint8_t *)(uintptr_t)(eip - 1) == 0x80)
+            eip -= 2;
+    }
     char line[64];
-    char *at = put_hex(put_text(line, ": trap "), (uint32_t)cpu.gregs[REG_TRAPNO], 4);
+    char *at = put_hex(put_text(line, ": trap "), trap, 4);
     at = put_text(at, " at ");
-    uint32_t i = 0;
-    while (i < object_count &&
-           (eip < objects[i].base || eip - objects[i].base >= round_page(objects[i].size)))
-        i++;
+    uint32_t i = object_of(eip);
     if (i < object_count) {
         at = put_hex(at, i + 1, 4);
         *at++ = ':';
@@ -581,6 +747,23 @@ static void on_trap(int, siginfo_t *, void *context)
     _exit(trap_status);
 }
 
+// The handler's way in, as it is entered with the program's state: the C
+// library's GS back, the loader's system calls let through, and alignment
+// checks off, before any C code runs.
+extern "C" void trap_entry();
+asm(R"(
+        .pushsection .text
+        .type   trap_entry, @function
+trap_entry:
+        movw    )" LOADER_GS R"(, %gs
+        movb    $0, )" DISPATCH R"(
+        pushfl
+        andl    $~)" CALL_CLEARS R"(, (%esp)
+        popfl
+        jmp     on_trap
+        .popsection
+)");
+
 static void catch_traps()
 {
     static char trap_stack[64 << 10];
@@ -588,40 +771,62 @@ static void catch_traps()
     ss.ss_sp = trap_stack;
     ss.ss_size = sizeof trap_stack;
     struct sigaction sa = {};
-    sa.sa_sigaction = on_trap;
+    sa.sa_sigaction = (void (*)(int, siginfo_t *, void *))trap_entry;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     if (sigaltstack(&ss, nullptr) != 0)
         refuse("no stack for traps: %s", strerror(errno));
-    static const int traps[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+    static const int traps[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
     for (int sig : traps)
         if (sigaction(sig, &sa, nullptr) != 0)
             refuse("traps cannot be caught: %s", strerror(errno));
 }
 
+// Called on the DOSCALLS' stack before the program starts: under the
+// address sanitizer, makes it the stack that the sanitizer takes for this
+// thread's, as every later instrumented frame lies there (a DOSCALL's, or
+// DosExit's, which would be reported as a stack switch it does not know).
+extern "C" void on_system_stack()
+{
+#ifdef __SANITIZE_ADDRESS__
+    __sanitizer_start_switch_fiber(nullptr, (void *)(uintptr_t)(system_stack_guard + lx_page),
+                                   system_stack_size);
+    __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+#endif
+}
+
 // Enters the program at eip with esp as its stack, as OS/2 calls an EXE's
 // entry: entry(module, 0, environment, command line), every general
-// register 0.  A return from it ends the process with the value it
-// returned, by DosExit on the loader's stack.
+// register 0, FS the thread information block and GS 0, Linux calls
+// blocked.  A return from it ends the process with the value it returned,
+// by DosExit on the loader's stack.
 extern "C" [[noreturn]] void lx_enter(uint32_t eip, uint32_t esp, uint32_t module,
                                       const char *env, const char *cmd);
 asm(R"(
-        .text
+        .pushsection .text
         .globl  lx_enter
         .type   lx_enter, @function
 lx_enter:
         movl    4(%esp), %eax           # the entry, where no register holds it
         movl    %eax, )" SAVED_CALL R"(
-        movl    8(%esp), %ecx
+        movl    8(%esp), %ebx
         movl    12(%esp), %edx
         movl    16(%esp), %esi
         movl    20(%esp), %edi
-        movl    %ecx, %esp
+        movl    $)" CALL_FRAMES R"(-12, %esp
+        pushl   %edx                    # aligned for the call
+        call    on_system_stack
+        popl    %edx
+        movl    %ebx, %esp
         pushl   %edi
         pushl   %esi
         pushl   $0
         pushl   %edx
+        movl    $)" TIB_SELECTOR R"(, %eax
+        movw    %ax, %fs
         xorl    %eax, %eax
+        movw    %ax, %gs
+        movb    $1, )" DISPATCH R"(
         xorl    %ebx, %ebx
         xorl    %ecx, %ecx
         xorl    %edx, %edx
@@ -629,11 +834,45 @@ lx_enter:
         xorl    %edi, %edi
         xorl    %ebp, %ebp
         call    *)" SAVED_CALL R"(
-        movl    $)" TEXT_OF(SYSTEM_STACK_TOP) R"(-8, %esp  # the loader's stack, aligned
+        movb    $0, )" DISPATCH R"(
+        movw    )" LOADER_GS R"(, %gs
+        movl    $)" CALL_FRAMES R"(-8, %esp  # the loader's stack, aligned
+        pushfl
+        andl    $~)" CALL_CLEARS R"(, (%esp)
+        popfl
         pushl   %eax
         pushl   $1
         call    DosExit
+        .popsection
 )");
+
+// OS/2 runs a program from a drive, so DosQueryModuleName always has a
+// full path to give.  A program that lies on none of the drives given
+// gets one for its folder: the last letter from Z: down that is free.
+// (One on a drive whose path is too long for OS/2 keeps it, so that the
+// program's own answer to that can be tried.)
+static void give_module_a_drive()
+{
+    char name[CCHMAXPATH];
+    if (DosQueryModuleName(os2linux_module, sizeof name, name) != ERROR_PATH_NOT_FOUND)
+        return;
+    char folder[PATH_MAX];
+    if (!realpath(exe, folder))
+        refuse("the folder of the file cannot be found: %s", strerror(errno));
+    *strrchr(folder, '/') = 0;
+    char var[] = "OS2LINUX_DRIVE_?";
+    char *letter = var + sizeof var - 2;
+    for (*letter = 'Z'; *letter > 'C'; --*letter) {
+        const char *given = getenv(var);
+        if (!given || !*given)
+            break;
+    }
+    if (*letter == 'C')
+        refuse("no drive letter is free for the folder of the file");
+    if (setenv(var, *folder ? folder : "/", 1) != 0 ||
+        DosQueryModuleName(os2linux_module, sizeof name, name) != NO_ERROR)
+        refuse("the file has no OS/2 path on drive %c:", *letter);
+}
 
 int main(int argc, char **argv)
 {
@@ -653,11 +892,14 @@ int main(int argc, char **argv)
     if (const char *what = make_start_blocks(exe, argv + 2, argc - 2))
         refuse("%s", what);
     os2linux_set_module(exe);
+    give_module_a_drive();
 
     map_system_stack();
     map_objects();
     walk_fixups(true);
     protect_objects();
+    make_tib();
     catch_traps();
+    block_system_calls();
     lx_enter(start_eip, start_esp, os2linux_module, env_block, cmd_block);
 }

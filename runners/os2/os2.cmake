@@ -43,7 +43,10 @@ target_link_libraries(unflag2 PRIVATE unflag_core32)
 set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(UNFLAG_SANITIZE)
-  foreach(lib unflag_os2_system unflag_os2_startup os2linux_doscalls unflag2)
+  foreach(lib unflag_os2_system unflag_os2_startup os2linux_doscalls unflag2
+      os2linux_doscalls32 lx_loader)
     target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
   endforeach()
+  # The loader links no core, which would bring the run times.
+  target_link_options(lx_loader PRIVATE ${UNFLAG_SANITIZE_FLAGS})
 endif()

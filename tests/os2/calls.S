@@ -3,11 +3,16 @@
 // do.  It marks 256 bytes below its start frame, asks DosQueryModuleName
 // for its file and writes the name with DosWrite, and ends with 0 when
 // both calls succeeded and the marks below its own frames are all there;
-// 1 when a call failed, 2 when a mark is gone.  The stack may be small:
+// 1 when a call failed, 2 when a mark is gone, 3 when a call did not give
+// back its segment registers FS and GS or its alignment check flag, which
+// it sets at the start (its own accesses are all aligned).  The stack may be small:
 // the program itself needs the marks' 256 bytes and the start frame.
         .text
         .globl  os2_entry
 os2_entry:
+        pushfl
+        orl     $0x40000, (%esp)        // AC
+        popfl
         movl    4(%esp), %ebx           // the module handle
         movl    %esp, %edi              // the marks: 256 bytes below
         subl    $256, %edi
@@ -55,6 +60,15 @@ failed:
 // program's own calls reach: four arguments and the return address below
 // the frame, where this check's return address is too.
 check_marks:
+        pushfl
+        testl   $0x40000, (%esp)
+        popl    %eax
+        jz      4f
+        movw    %gs, %ax
+        testw   %ax, %ax
+        jnz     4f
+        cmpl    $-1, %fs:0
+        jne     4f
         leal    4(%esp), %edx           // the start frame
         leal    -24(%edx), %esi         // the highest mark left
         subl    $256, %edx              // the lowest
@@ -66,6 +80,9 @@ check_marks:
         jmp     1b
 2:      ret
 3:      pushl   $2
+        pushl   $1
+        call    DosExit
+4:      pushl   $3
         pushl   $1
         call    DosExit
 

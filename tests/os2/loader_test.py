@@ -15,6 +15,7 @@ UNFLAG_BUILD names the build tree (lx_loader, UNFLAG2.EXE and the
 fixtures of tests/os2/).
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -127,9 +128,21 @@ def truncate(keep):
     return lambda lx, d: d.__delitem__(slice(keep(lx), None))
 
 
-def rename_import(lx, d):
-    at = lx.rel(lx.h['impmod'])
-    d[at + 1:at + 9] = b'KBDCALLS'
+def rename_import(name):
+    def fault(lx, d):
+        at = lx.rel(lx.h['impmod'])
+        d[at + 1:at + 9] = name
+    return fault
+
+
+def pages_out_of_order(lx, d):
+    """Object 1's last page made object 2's only page, so that the table
+    lists object 1 first and its pages last."""
+    pages = lx.objects[0][4]
+    obj(0, 3, pages)(lx, d)
+    obj(0, 4, 1)(lx, d)
+    obj(1, 3, 1)(lx, d)
+    obj(1, 4, 1)(lx, d)
 
 
 def last_page_end(lx):
@@ -175,7 +188,21 @@ CASES = [
     ('object beyond the arena', obj(2, 1, 0x7FFF0000),
      'object 3 at 0x7fff0000 does not lie in 0x10000 to 0x20000000'),
     ('objects overlapping', obj(1, 1, 0x10000), 'objects 1 and 2 overlap'),
-    ('import from another module', rename_import, 'it imports from KBDCALLS, not DOSCALLS'),
+    ('import from another module', rename_import(b'KBDCALLS'),
+     'it imports from KBDCALLS, not DOSCALLS'),
+    ('import from DOSCALLS in lower case', rename_import(b'doscalls'),
+     'it imports from doscalls, not DOSCALLS'),
+    ('DOS program by its relocation table', lambda lx, d: put(d, 0x18, 'H', 0x1C),
+     "the DOS header's relocation table at 0x1c makes it a DOS program"),
+    ('new-format relocation table offset above 40h', lambda lx, d: put(d, 0x18, 'H', 0x41),
+     "the DOS header's relocation table at 0x41 makes it a DOS program"),
+    ('objects not in the order of their pages', pages_out_of_order,
+     'objects 1 and 2 are not in the order of their pages'),
+    ('reserved object flag 0800h', object_flags(0, 0x800), "object 1's flag 0x800 is reserved"),
+    ('reserved object flag 80000000h', object_flags(2, 0x80000000),
+     "object 3's flag 0x80000000 is reserved"),
+    ('I/O privilege of an alias object', object_flags(1, 0x8000),
+     "object 2's flag 0x8000 is for 16:16 alias objects only"),
     ('ordinal not provided', set_ordinal(200), 'DOSCALLS ordinal 200 is not provided'),
     ('16:32 pointer fixup', set_record(0, 0x06),
      'page 1 has a fixup of source type 0x6, which the loader does not know'),
@@ -286,6 +313,47 @@ class BrokenFiles(unittest.TestCase):
         want = '%s: cannot start: the fixup page table is out of order at page 2\n' % exe
         self.assertEqual((r.returncode, r.stderr.decode(), r.stdout), (125, want, b''))
 
+    def test_a_fixup_across_pages_needs_a_record_on_both(self):
+        # STRADDLE.EXE's pointer at 0FFEh has a record on page 1 at 0FFEh
+        # and one on page 2 at -2; either moved into its page leaves the
+        # other alone, and a twin with another target disagrees.
+        def straddler(page, lx):
+            return next(r[0] for r in records(lx, page)
+                        if struct.unpack_from('<h', lx.data, r[0] + 2)[0] in (0xFFE, -2))
+
+        def move(page):
+            return lambda lx, d: put(d, straddler(page, lx) + 2, 'h', 0x10)
+
+        def retarget(lx, d):
+            d[straddler(1, lx) + 5] += 4    # the low byte of the target offset
+        for name, fault, message in (
+                ('on page 2 only', move(0),
+                 'a fixup across pages 1 and 2 has a record on page 2 only'),
+                ('on page 1 only', move(1),
+                 'a fixup across pages 1 and 2 has a record on page 1 only'),
+                ('twins that differ', retarget,
+                 'the two records of a fixup across pages 1 and 2 differ')):
+            with self.subTest(name):
+                cwd = self.tree()
+                exe = patched(cwd, 'STRADDLE.EXE', fault)
+                r = self.run_loader(exe, cwd)
+                want = '%s: cannot start: %s\n' % (exe, message)
+                self.assertEqual((r.returncode, r.stderr.decode(), r.stdout), (125, want, b''))
+
+    def test_a_program_outside_the_drives_sweeps_a_tree_on_c(self):
+        # The release unpacked apart from drive C:'s folder: the program
+        # gets a drive of its own for its path, and sweeps as ever.
+        cwd = self.tree()
+        with tempfile.TemporaryDirectory() as bin_dir:
+            exe = os.path.join(bin_dir, 'UNFLAG2.EXE')
+            with open(exe, 'wb') as f:
+                f.write(self.good)
+            r = subprocess.run([LOADER, exe, 'BUSY.1 2 OUT'], cwd=cwd, capture_output=True,
+                               timeout=60, env=dict(os.environ, OS2LINUX_DRIVE_C=cwd))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, BANNER, b''))
+        self.assertEqual(sorted(os.listdir(cwd)), ['BUSY.1', 'OUT'])
+        self.assertEqual(os.listdir(os.path.join(cwd, 'OUT')), [])
+
     def test_a_file_that_is_missing_or_not_a_file(self):
         cwd = self.tree()
         for exe, message in ((os.path.join(cwd, 'NONE.EXE'), 'No such file or directory'),
@@ -391,6 +459,18 @@ class Stacks(unittest.TestCase):
                 self.assertEqual((status, err), (0, b''))
                 self.assertTrue(out.startswith(b'C:\\') and out.endswith(b'\\CALLS.EXE'), out)
 
+    def test_a_program_on_no_drive_gets_the_last_free_letter(self):
+        # CALLS.EXE writes its module name: its folder lies outside
+        # drive C:'s, so it is the root of a drive that nobody gave.
+        with tempfile.TemporaryDirectory() as c, tempfile.TemporaryDirectory() as z:
+            for given, name in (({}, b'Z:\\CALLS.EXE'),
+                                ({'OS2LINUX_DRIVE_Z': z}, b'Y:\\CALLS.EXE')):
+                with self.subTest(name):
+                    env = dict(os.environ, OS2LINUX_DRIVE_C=c, **given)
+                    r = subprocess.run([LOADER, path('tests/os2/CALLS.EXE')], cwd=c, env=env,
+                                       capture_output=True, timeout=60)
+                    self.assertEqual((r.returncode, r.stderr, r.stdout), (0, b'', name))
+
 
 # (argument of TRAPS.EXE, the trap and where it happens)
 TRAPS = [
@@ -401,6 +481,8 @@ TRAPS = [
     ('n', '000E at 00001000'),
     ('x', '000E at 0002:00000000'),
     ('b', '0003 at 0001:00000501'),
+    ('a', '0011 at 0001:00000600'),
+    ('l', '000D at 0001:00000700'),
 ]
 
 
@@ -413,6 +495,18 @@ class Traps(unittest.TestCase):
                 r = subprocess.run([LOADER, exe, arg], capture_output=True, timeout=60)
                 self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
                                  (126, '%s: trap %s\n' % (exe, trap), b''))
+
+    def test_fast_linux_calls_are_traps(self):
+        # Of syscall and sysenter the processor refuses one for a 32-bit
+        # program (0006 at the instruction); the other reaches Linux, which
+        # makes it a 000D at a place of its own.  Neither runs the exit(0).
+        exe = path('tests/os2/TRAPS.EXE')
+        for arg, place in (('y', '0001:00000800'), ('e', '0001:00000900')):
+            with self.subTest(arg):
+                r = subprocess.run([LOADER, exe, arg], capture_output=True, timeout=60)
+                self.assertEqual((r.returncode, r.stdout), (126, b''))
+                self.assertRegex(r.stderr.decode(), r'^%s: trap (0006 at %s|000D at [0-9A-F]{8})\n$'
+                                 % (re.escape(exe), place))
 
     def test_traps_runs_without_one(self):
         r = subprocess.run([LOADER, path('tests/os2/TRAPS.EXE'), 'quiet'], capture_output=True,

@@ -9,6 +9,13 @@
 //   x  a jump into its data, which cannot be run, 0002:00000000 (000E)
 //   b  a breakpoint at 0001:00000500, reported after it as the processor
 //      does (trap 0003 at 0001:00000501)
+//   a  with the alignment check flag set, a read of a word at an odd
+//      address, 0001:00000600 (trap 0011)
+//   l  a Linux system call by int 80h, exit(0), at 0001:00000700 (000D)
+//   y  the same by syscall at 0001:00000800, and
+//   e  by sysenter at 0001:00000900: the processor refuses the one that
+//      it does not have for a 32-bit program (trap 0006 there), and the
+//      other is a 000D at a place that the processor does not keep
 // Any other argument (q, say) ends it with 3.
         .text
         .globl  os2_entry
@@ -38,6 +45,16 @@ os2_entry:
         jmp     *%eax
 3:      cmpb    $'b', %al
         je      breakpoint
+        movl    $1, %eax                // Linux's exit, with status 0
+        xorl    %ebx, %ebx
+        cmpb    $'l', (%esi)
+        je      via_int80
+        cmpb    $'a', (%esi)
+        je      misaligned
+        cmpb    $'y', (%esi)
+        je      fast_call
+        cmpb    $'e', (%esi)
+        je      fast_enter
         pushl   $3
         pushl   $1                      // EXIT_PROCESS
         call    DosExit
@@ -58,7 +75,30 @@ unmapped:
 breakpoint:
         int3
         hlt
+        .org    0x5F0, 0xCC
+misaligned:
+        pushfl
+        orl     $0x40000, (%esp)        // AC
+        popfl
+        movl    $in_data + 1, %ebx
+        jmp     1f
+        .org    0x600, 0xCC
+1:      movl    (%ebx), %eax
+        hlt
+        .org    0x700, 0xCC
+via_int80:
+        int     $0x80
+        hlt
+        .org    0x800, 0xCC
+fast_call:
+        syscall
+        hlt
+        .org    0x900, 0xCC
+fast_enter:
+        sysenter
+        hlt
 
         .data
 in_data:
         ret
+        .byte   0, 0, 0, 0
