@@ -658,6 +658,13 @@ int main(int argc, char **argv)
     map_objects();
     walk_fixups(true);
     protect_objects();
+    // The memory that the program may hand the DOSCALLS pointers into.
+    for (uint32_t i = 0; i < object_count; i++)
+        if (objects[i].flags & obj_read)
+            os2linux_program_memory((void *)(uintptr_t)objects[i].base,
+                                    round_page(objects[i].size), objects[i].flags & obj_write);
+    os2linux_program_memory(env_block, sizeof env_block, false);
+    os2linux_program_memory(cmd_block, sizeof cmd_block, false);
     catch_traps();
     lx_enter(start_eip, start_esp, os2linux_module, env_block, cmd_block);
 }
