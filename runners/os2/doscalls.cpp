@@ -3,17 +3,23 @@
 // linked with it, and the LX loader, which binds UNFLAG2.EXE's imports to it.
 //  - paths take "\" as the separator ("/" is taken too), and are at most
 //    CCHMAXPATH - 1 characters, each component at most 255, both as given
-//    and as the full path that OS/2 makes of them (full_path_fits);
-//  - drive C: is the Linux root, or the directory that OS2LINUX_DRIVE_C
+//    and as the full path that OS/2 makes of them (host_path);
+//  - drive C: is the Linux root, or the folder that OS2LINUX_DRIVE_C
 //    names; another drive X: exists only where OS2LINUX_DRIVE_X names its
-//    directory, and is otherwise answered as a missing drive.  C: is the
-//    current drive, and its current directory the process's own, so
-//    "BUSY.1" and "C:BUSY.1" are the same file;
-//  - the device NUL is found under its name in any directory (\DEV\NUL as
-//    well as NUL), and is opened, never deleted nor listed;
+//    folder, and is otherwise answered as a missing drive.  C: is the
+//    current drive, and its current directory the process's own where that
+//    lies in C:'s folder (its root where it does not), so "BUSY.1" and
+//    "C:BUSY.1" are the same file;
+//  - "." and ".." are taken by name, as OS/2 takes them, and never lead
+//    above a drive's root: "C:\.." is "C:\", "NONE\..\X" is "X" whether
+//    NONE exists or not; and every file is reached below its drive's
+//    folder (beneath), a symbolic link too, whose "/" is the drive's root;
+//  - the devices (NUL, CON, KBD$, AUX, PRN, CLOCK$, COM1 to COM4, LPT1 to
+//    LPT3) are found under their names in any folder, \DEV\NUL as well as
+//    NUL, and are opened, never deleted nor listed;
 //  - names are found in any case of their letters, as FAT and HPFS find
 //    them: a component that is not there as written is the first entry of
-//    its directory that differs from it in case only;
+//    its folder that differs from it in case only;
 //  - file handles are the POSIX descriptors, so 0, 1 and 2 are the
 //    standard handles;
 //  - a file without the owner's write permission is read-only, and OS/2
@@ -24,37 +30,260 @@
 //    whole 2-second units; a time that FAT's years 1980 to 2107 cannot
 //    hold is given as date 0 and time 0 (fat_stamp);
 //  - a file that any handle of DosOpen has open, in this process or
-//    another, is not deleted (open_shared).
+//    another, is not deleted (open_shared);
+//  - a write to a closed pipe, past the file-size limit or to a full disk
+//    is answered as OS/2 answers it, never with a signal (on_start);
+//  - a pointer of the program that does not point into its memory is a
+//    trap of the program, as on OS/2 (need);
+//  - OS2LINUX_TRACE names the file that gets a line for each call.
 // Sharing modes are accepted and not enforced between opens; extended
 // attributes are not supported.  DosFindFirst gives one entry per call.
-// Variables of the environment make faults for tests:
-//  - OS2LINUX_VANISH_AFTER_FIND: DosFindFirst deletes the file it found, as
-//    another process that wins the race for it would;
-//  - OS2LINUX_READ_FAILS_AT=N: DosRead on a file fails with
-//    ERROR_READ_FAULT once the file's position has reached byte N;
-//  - OS2LINUX_WRITE_STOPS_AT=N: DosWrite writes no more than N bytes in all
-//    and then succeeds with 0 bytes written, as on a full disk;
-//  - OS2LINUX_WRITE_PIECE=N: DosWrite writes at most N bytes a call.
+// The faults that tests ask for are in faults.cpp.
 #include "runners/os2/os2linux.h"
+#include "runners/os2/faults.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+// Room for a POSIX path: an OS/2 path behind the folder of its drive.
+enum { host_max = PATH_MAX };
+
+// ---- the trace -------------------------------------------------------------------
+
+// One line per call of the program, in the order made, into the file that
+// OS2LINUX_TRACE names (set by the runner): the name, then the deciding
+// arguments.  Each line is written when complete, so a trap loses none.
+static int trace_fd = -1;
+static char trace_file[host_max];
+static int trace_error;         // errno of the first write that failed
+static char trace_line[1024];
+static size_t trace_len;
+static bool trace_open;         // a line begun and not ended
+
+[[noreturn]] static void trace_fails(const char *why)
+{
+    char line[host_max + 128];
+    int n = snprintf(line, sizeof line, "os2linux: cannot write the trace %s: %s\n",
+                     trace_file, why);
+    (void)!write(2, line, n > 0 && (size_t)n < sizeof line ? (size_t)n : strlen(line));
+    _exit(125);
+}
+
+static void trace_flush()
+{
+    size_t at = 0;
+    while (at < trace_len) {
+        ssize_t n = write(trace_fd, trace_line + at, trace_len - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!trace_error)
+                trace_error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        at += (size_t)n;
+    }
+    trace_len = 0;
+}
+
+static void trace_put(const char *s, size_t n)
+{
+    while (n > 0) {
+        if (trace_len == sizeof trace_line)
+            trace_flush();
+        size_t k = sizeof trace_line - trace_len < n ? sizeof trace_line - trace_len : n;
+        memcpy(trace_line + trace_len, s, k);
+        trace_len += k;
+        s += k;
+        n -= k;
+    }
+}
+
+static void trace_call(const char *name)
+{
+    if (trace_fd < 0)
+        return;
+    trace_put(name, strlen(name));
+    trace_open = true;
+}
+
+static void trace_text(const char *s)
+{
+    if (trace_fd < 0)
+        return;
+    trace_put(" ", 1);
+    trace_put(s, strlen(s));
+}
+
+static void trace_hex(ULONG v, int digits)
+{
+    if (trace_fd < 0)
+        return;
+    char h[9];
+    h[0] = ' ';
+    for (int i = 0; i < digits; i++)
+        h[1 + i] = "0123456789ABCDEF"[v >> (4 * (digits - 1 - i)) & 0xF];
+    trace_put(h, (size_t)digits + 1);
+}
+
+static void trace_end()
+{
+    if (trace_fd < 0 || !trace_open)
+        return;
+    trace_put("\n", 1);
+    trace_flush();
+    trace_open = false;
+}
+
+// The one handle of ours that a program could name: not its to use.
+static bool private_handle(HFILE h)
+{
+    return trace_fd >= 0 && h == (HFILE)trace_fd;
+}
+
+// Before the program starts (in the loader and in unflag2 alike).  OS/2
+// has no signal for a write that cannot be done: a closed pipe is
+// ERROR_BROKEN_PIPE, and a full disk (here also the file-size limit) a
+// write of fewer bytes.  The trace's variable is the runner's, not the
+// program's: it leaves the environment before the program's is made.
+__attribute__((constructor)) static void on_start()
+{
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    const char *t = getenv("OS2LINUX_TRACE");
+    if (!t || !*t)
+        return;
+    snprintf(trace_file, sizeof trace_file, "%s", t);
+    unsetenv("OS2LINUX_TRACE");
+    if (trace_file[0] != '/')
+        trace_fails("not an absolute path");
+    int fd = open(trace_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        trace_fails(strerror(errno));
+    // Far above the handles that the program gets.
+    trace_fd = fcntl(fd, F_DUPFD_CLOEXEC, 1000);
+    if (trace_fd < 0)
+        trace_fd = fd;
+    else
+        close(fd);
+}
+
+void os2linux_trace_on(bool on)
+{
+    static int kept = -1;
+    if (!on && trace_fd >= 0) {
+        kept = trace_fd;
+        trace_fd = -1;
+    } else if (on && kept >= 0) {
+        trace_fd = kept;
+        kept = -1;
+    }
+}
+
+// ---- the program's memory -----------------------------------------------------------
+
+// Where the program's memory lies, as the loader names it.  A pointer that
+// the program hands a DOSCALL is used only where it points into it, with
+// the access the call needs; any other is a trap of the program, as on
+// OS/2.  unflag2 names none: its pointers are the host's own, and only a
+// null one traps.
+enum { span_max = 32 };
+static struct span {
+    uintptr_t lo, hi;
+    bool writable;
+} spans[span_max];
+static int span_count;
+
+void os2linux_program_memory(const void *base, size_t size, bool writable)
+{
+    if (span_count < span_max && size > 0)
+        spans[span_count++] = {(uintptr_t)base, (uintptr_t)base + size, writable};
+}
+
+static const span *span_of(uintptr_t a, bool write)
+{
+    for (int i = 0; i < span_count; i++)
+        if (a >= spans[i].lo && a < spans[i].hi && (spans[i].writable || !write))
+            return &spans[i];
+    return nullptr;
+}
+
+// The trap: a page fault at address 0, which the loader reports as the
+// program's (trap 000E, status 126) and which ends unflag2.  The bad
+// pointer itself is never touched.
+[[noreturn]] static void trap()
+{
+    trace_end();
+    asm volatile("movl 0, %%eax" ::: "eax", "memory");
+    abort();
+}
+
+// The n bytes at p, handed over by the program, for reading or writing.
+static void need(const void *p, size_t n, bool write)
+{
+    if (n == 0)
+        return;
+    if (!p)
+        trap();
+    uintptr_t a = (uintptr_t)p;
+    while (span_count > 0 && n > 0) {
+        const span *s = span_of(a, write);
+        if (!s)
+            trap();
+        size_t k = s->hi - a < n ? s->hi - a : n;
+        a += k;
+        n -= k;
+    }
+}
+
+// The program's text at p, up to its zero.
+static void need_text(const char *p)
+{
+    if (!p)
+        trap();
+    uintptr_t a = (uintptr_t)p;
+    while (span_count > 0) {
+        const span *s = span_of(a, false);
+        if (!s)
+            trap();
+        if (memchr((const void *)a, 0, s->hi - a))
+            return;
+        a = s->hi;
+    }
+}
+
+// A ULONG of the program's, which need not be aligned.
+static ULONG get(const ULONG *p)
+{
+    need(p, sizeof *p, false);
+    ULONG v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+static void put(ULONG *p, ULONG v)
+{
+    need(p, sizeof *p, true);
+    memcpy(p, &v, sizeof v);
+}
 
 // ---- paths ------------------------------------------------------------------
 
 enum { name_max = CCHMAXPATHCOMP - 1 };
-// Room for a POSIX path: an OS/2 path behind the directory of its drive.
-enum { host_max = PATH_MAX };
 
 static bool is_wild(char c)
 {
@@ -62,10 +291,11 @@ static bool is_wild(char c)
 }
 
 // Characters that no OS/2 file name holds (the wildcards are allowed only in
-// the last component of a search).
+// the last component of a search).  The colon belongs to the drive alone:
+// OS/2 refuses one anywhere else in a name, on every file system.
 static bool is_bad_char(char c)
 {
-    return (c > 0 && c < 32) || c == '<' || c == '>' || c == '|' || c == '"';
+    return (c > 0 && c < 32) || c == '<' || c == '>' || c == '|' || c == '"' || c == ':';
 }
 
 static char fold(char c)
@@ -81,35 +311,67 @@ static bool same_name(const char *a, const char *b, size_t n)
     return a[n] == 0;
 }
 
-// Gives each component of the POSIX path p that does not exist as written
-// the case of the entry that it names in another case, if there is one.
-// Components with wildcards are left to the search.
-static void match_case(char *p)
+static bool is_sep(char c)
 {
-    struct stat st;
-    if (lstat(p, &st) == 0)
+    return c == '\\' || c == '/';
+}
+
+// Opens rel below the folder dir and never above it: ".." and symbolic
+// links are resolved as if dir were the root, so a link that points out
+// of the drive names a place on the drive, usually none.
+static int beneath(int dir, const char *rel, int flags)
+{
+    struct open_how how = {};
+    // O_PATH takes no other flag than these; any other open, files of any size.
+    flags |= O_CLOEXEC | (flags & O_PATH ? 0 : O_LARGEFILE);
+    how.flags = (uint64_t)flags;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do
+        fd = syscall(SYS_openat2, dir, rel, &how, sizeof how);
+    while (fd < 0 && errno == EINTR);
+    return (int)fd;
+}
+
+// Gives each component of rel (below the folder dir) that does not exist
+// as written the case of the entry that it names in another case, if
+// there is one.  Components with wildcards are left to the search.
+static bool missing(int dir, const char *rel)
+{
+    int fd = beneath(dir, rel, O_PATH | O_NOFOLLOW);
+    if (fd >= 0)
+        close(fd);
+    return fd < 0 && errno == ENOENT;
+}
+
+static void match_case(int dir, char *p)
+{
+    if (!missing(dir, p))
         return;
     size_t n = strlen(p), start = 0;
     for (size_t i = 0; i <= n; i++) {
         if (i < n && p[i] != '/')
             continue;
         size_t len = i - start;
-        bool plain = len > 0 && !(len <= 2 && p[start] == '.' && p[i - 1] == '.');
+        bool plain = len > 0;
         for (size_t k = start; plain && k < i; k++)
             plain = !is_wild(p[k]);
         char end = p[i];
         p[i] = 0;
-        if (plain && lstat(p, &st) != 0 && errno == ENOENT) {
-            char dir[host_max];
-            memcpy(dir, p, start);
-            strcpy(dir + start, ".");
-            if (DIR *d = opendir(dir)) {
+        if (plain && missing(dir, p)) {
+            char up[host_max];
+            memcpy(up, p, start);
+            strcpy(up + start, ".");
+            int fd = beneath(dir, up, O_RDONLY | O_DIRECTORY);
+            if (DIR *d = fd >= 0 ? fdopendir(fd) : nullptr) {
                 while (struct dirent *e = readdir(d))
                     if (same_name(e->d_name, p + start, len)) {
                         memcpy(p + start, e->d_name, len);
                         break;
                     }
                 closedir(d);
+            } else if (fd >= 0) {
+                close(fd);
             }
         }
         p[i] = end;
@@ -119,12 +381,7 @@ static void match_case(char *p)
 
 // ---- drives and devices ------------------------------------------------------
 
-static bool is_sep(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-// The Linux directory of drive d (a letter in upper case), or nullptr for a
+// The Linux folder of drive d (a letter in upper case), or nullptr for a
 // drive that does not exist.
 static const char *drive_root(char d)
 {
@@ -136,7 +393,7 @@ static const char *drive_root(char d)
     return d == 'C' ? "/" : nullptr;
 }
 
-// The length of a drive's directory without its trailing slashes ("/" is 0).
+// The length of a drive's folder without its trailing slashes ("/" is 0).
 static size_t root_length(const char *root)
 {
     size_t n = strlen(root);
@@ -152,16 +409,41 @@ static char drive_of(PCSZ path)
     return d >= 'A' && d <= 'Z' && path[1] == ':' ? d : 0;
 }
 
-// The POSIX device that an OS/2 path names, or nullptr.
-static const char *device_of(PCSZ path)
+// The devices of an OS/2 system as this one has them: CON and KBD$ read
+// the runner's standard input, as OS/2's read the keyboard; no line, no
+// printer and no clock is attached to the others, which read nothing.
+static const struct {
+    const char *name;
+    bool keyboard;
+} devices[] = {
+    {"NUL", false}, {"CON", true}, {"KBD$", true}, {"AUX", false}, {"PRN", false},
+    {"CLOCK$", false}, {"COM1", false}, {"COM2", false}, {"COM3", false}, {"COM4", false},
+    {"LPT1", false}, {"LPT2", false}, {"LPT3", false},
+};
+
+// The device that an OS/2 path names (its last component, in any folder),
+// or -1.
+static int device_of(PCSZ path)
 {
-    if (!path)
-        return nullptr;
     const char *name = path + (drive_of(path) ? 2 : 0);
     for (const char *s = name; *s; s++)
         if (is_sep(*s))
             name = s + 1;
-    return same_name(name, "NUL", 3) ? "/dev/null" : nullptr;
+    for (size_t i = 0; i < sizeof devices / sizeof devices[0]; i++)
+        if (same_name(name, devices[i].name, strlen(devices[i].name)))
+            return (int)i;
+    return -1;
+}
+
+// Handles that read the keyboard, though Linux has another kind of file
+// behind them: DosQueryHType gives them as devices.
+enum { marked_max = 1024 };
+static bool keyboard_handle[marked_max];
+
+static void mark_keyboard(int fd, bool on)
+{
+    if (fd >= 0 && fd < marked_max)
+        keyboard_handle[fd] = on;
 }
 
 // Appends the components of the path text s to the n characters of full,
@@ -189,92 +471,101 @@ static size_t append_components(char *full, size_t n, const char *s)
     return n;
 }
 
-// OS/2 measures a name by the full path it makes of it: the drive, the
-// current directory for a relative name, and the name's components, "."
-// and ".." resolved.  Whether that path and its terminating zero fit
-// CCHMAXPATH.  rest is the name behind its drive (drive 0 for none; it is
-// at most CCHMAXPATH - 1 characters).  C:'s current directory is the
-// process's own, measured below C:'s directory when it lies there; one
-// longer than OS/2 could hold leaves no relative name that fits.
-static bool full_path_fits(char drive, const char *rest)
+// C:'s current directory, put in full as its components: the process's
+// own below C:'s folder root when it lies there, else C:'s root.  n is
+// its length; one longer than OS/2 could hold leaves no relative name
+// that fits (ERROR_FILENAME_EXCED_RANGE).
+static APIRET current_dir(const char *root, char *full, size_t *n)
 {
-    char full[2 * CCHMAXPATH + 2];
-    size_t n = 0;
-    if (!is_sep(*rest) && (!drive || drive == 'C')) {
-        char cwd[host_max];
-        if (!getcwd(cwd, sizeof cwd))
-            return false;
-        size_t r = root_length(drive_root('C'));
-        const char *dir = cwd;
-        if (strncmp(cwd, drive_root('C'), r) == 0 && (cwd[r] == '/' || !cwd[r]))
-            dir += r;
-        if (strlen(dir) >= CCHMAXPATH)
-            return false;
-        n = append_components(full, 0, dir);
+    char cwd[host_max], real[host_max];
+    if (!getcwd(cwd, sizeof cwd))
+        return ERROR_FILENAME_EXCED_RANGE;
+    const char *dir = cwd;
+    if (root_length(root) > 0) {
+        const char *base = realpath(root, real) ? real : root;
+        size_t r = root_length(base);
+        dir = strncmp(cwd, base, r) == 0 && (cwd[r] == '/' || !cwd[r]) ? cwd + r : "";
     }
-    n = append_components(full, n, rest);
-    return 2 + (n ? n : 1) + 1 <= CCHMAXPATH;     // "C:", "\" at least, the zero
+    if (strlen(dir) >= CCHMAXPATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    *n = append_components(full, 0, dir);
+    return NO_ERROR;
 }
 
-// The POSIX form of an OS/2 path in out (host_max bytes): NO_ERROR, or the
-// code that OS/2 gives for such a name.  wild_last lets the last component
-// hold wildcards.
-static APIRET host_path(PCSZ path, char *out, bool wild_last)
+// A name as the DOSCALLS reach it: the folder of its drive, open, and the
+// path below it with "." and ".." resolved; a trailing "/" where the name
+// ends in a separator, and "./" for the root.
+struct place {
+    int dir = -1;
+    char rel[host_max];
+    ~place()
+    {
+        if (dir >= 0)
+            close(dir);
+    }
+};
+
+// The place of an OS/2 path: NO_ERROR, or the code that OS/2 gives for such
+// a name.  wild_last lets the last component hold wildcards.  OS/2
+// measures a name by the full path it makes of it: the drive, the current
+// directory for a relative name, and the name's components, "." and ".."
+// resolved; that path and its zero must fit CCHMAXPATH.
+static APIRET host_path(PCSZ path, place *pl, bool wild_last)
 {
-    if (!path || !*path)
+    if (!*path)
         return ERROR_INVALID_NAME;
-    size_t n = strlen(path);
-    if (n >= CCHMAXPATH)
+    size_t given = strlen(path);
+    if (given >= CCHMAXPATH)
         return ERROR_FILENAME_EXCED_RANGE;
-    // The directory that the path starts from: its drive's, the current
-    // drive's for "\...", the current one for a relative path (also "C:x").
+    // Where the path starts: its drive's root, the current drive's for
+    // "\...", C:'s current directory for a relative path (also "C:x"),
+    // another drive's root for "D:x".
     char drive = drive_of(path);
     const char *rest = path + (drive ? 2 : 0);
     const char *root = drive_root(drive ? drive : 'C');
     if (!root)
         return ERROR_INVALID_DRIVE;
-    if (!full_path_fits(drive, rest))
+    char full[2 * CCHMAXPATH + 2];
+    size_t n = 0;
+    if (!is_sep(*rest) && (!drive || drive == 'C'))
+        if (APIRET rc = current_dir(root, full, &n))
+            return rc;
+    n = append_components(full, n, rest);
+    if (2 + (n ? n : 1) + 1 > CCHMAXPATH)   // "C:", "\" at least, the zero
         return ERROR_FILENAME_EXCED_RANGE;
-    size_t at = 0;
-    if (is_sep(*rest) || (drive && drive != 'C')) {
-        at = root_length(root);
-        if (at + 1 + strlen(rest) >= host_max)
-            return ERROR_FILENAME_EXCED_RANGE;
-        memcpy(out, root, at);
-        if (!is_sep(*rest))
-            out[at++] = '/';
-    } else if (!*rest) {
-        rest = ".";
-    }
-    n = strlen(rest);
-    size_t last = at;           // start of the last component
-    for (size_t i = 0; i < n; i++) {
-        char c = is_sep(rest[i]) ? '/' : rest[i];
-        out[at + i] = c;
-        if (c == '/')
-            last = at + i + 1;
-        if (is_bad_char(c))
+    size_t last = 0, start = 0;     // the last component; the current one
+    for (size_t i = 0;; i++) {
+        if (!rest[i] || is_sep(rest[i])) {
+            if (i - start > name_max)
+                return ERROR_FILENAME_EXCED_RANGE;
+            if (!rest[i])
+                break;
+            start = last = i + 1;
+        } else if (is_bad_char(rest[i])) {
             return ERROR_INVALID_NAME;
+        }
     }
-    n += at;
-    out[n] = 0;
-    size_t start = at;
-    for (size_t i = at; i <= n; i++) {
-        if (i < n && out[i] != '/')
-            continue;
-        if (i - start > name_max)
-            return ERROR_FILENAME_EXCED_RANGE;
-        start = i + 1;
-    }
-    for (size_t i = at; i < n; i++)
-        if (is_wild(out[i]) && (i < last || !wild_last))
+    for (size_t i = 0; rest[i]; i++)
+        if (is_wild(rest[i]) && (i < last || !wild_last))
             return i < last ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
-    match_case(out);
+
+    pl->dir = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pl->dir < 0)
+        return ERROR_INVALID_DRIVE;
+    size_t r = 0;
+    for (size_t i = n ? 1 : 0; i < n; i++)
+        pl->rel[r++] = full[i] == '\\' ? '/' : full[i];
+    if (r == 0)
+        pl->rel[r++] = '.';
+    if ((r == 1 && pl->rel[0] == '.') || is_sep(path[given - 1]))
+        pl->rel[r++] = '/';
+    pl->rel[r] = 0;
+    match_case(pl->dir, pl->rel);
     return NO_ERROR;
 }
 
 // The OS/2 form of the absolute POSIX path p in out (cap bytes), on the
-// drive whose directory holds it most closely: NO_ERROR, or
+// drive whose folder holds it most closely: NO_ERROR, or
 // ERROR_BAD_LENGTH when it does not fit, ERROR_PATH_NOT_FOUND when no drive
 // holds it.
 static APIRET os2_path(const char *p, char *out, size_t cap)
@@ -314,7 +605,7 @@ static const char *last_component(const char *p)
     return s ? s + 1 : p;
 }
 
-// The directory of p ("." for a bare name) into dir (host_max bytes).
+// The folder of p ("." for a bare name) into dir (host_max bytes).
 static void parent_of(const char *p, char *dir)
 {
     size_t n = (size_t)(last_component(p) - p);
@@ -326,23 +617,27 @@ static void parent_of(const char *p, char *dir)
     dir[n] = 0;
 }
 
-static bool parent_exists(const char *p)
+static bool parent_exists(const place *pl)
 {
     char dir[host_max];
-    struct stat st;
-    parent_of(p, dir);
-    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+    parent_of(pl->rel, dir);
+    int fd = beneath(pl->dir, dir, O_PATH | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
-// The OS/2 code for a failed POSIX call on path p.  missing is the answer
-// when p itself does not exist in a directory that does.
-static APIRET from_errno(int e, const char *p, APIRET missing)
+// The OS/2 code for a failed POSIX call on the place pl.  missing is the
+// answer when the name itself does not exist in a folder that does.
+static APIRET from_errno(int e, const place *pl, APIRET missing)
 {
     switch (e) {
     case ENOENT:
-        return p && parent_exists(p) ? missing : ERROR_PATH_NOT_FOUND;
+        return pl && parent_exists(pl) ? missing : ERROR_PATH_NOT_FOUND;
     case ENOTDIR:
     case ELOOP:
+    case EXDEV:
         return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
@@ -388,15 +683,20 @@ static ULONG dos_attrib(const char *text, ssize_t n)
 
 static const char dosattrib_name[] = "user.DOSATTRIB";
 
-// The OS/2 attributes of a file: give either its path or its descriptor.
-static ULONG attributes(const struct stat *st, const char *path, int fd)
+// The OS/2 attributes of the file open as fd (an O_PATH handle too, whose
+// extended attributes are read through its name in /proc).
+static ULONG attributes(const struct stat *st, int fd)
 {
     ULONG a = S_ISDIR(st->st_mode) ? (ULONG)FILE_DIRECTORY : 0;
     if (!(st->st_mode & S_IWUSR))
         a |= FILE_READONLY;
     char text[32];
-    ssize_t n = path ? getxattr(path, dosattrib_name, text, sizeof text)
-                     : fgetxattr(fd, dosattrib_name, text, sizeof text);
+    ssize_t n = fgetxattr(fd, dosattrib_name, text, sizeof text);
+    if (n < 0 && errno == EBADF) {
+        char p[32];
+        snprintf(p, sizeof p, "/proc/self/fd/%d", fd);
+        n = getxattr(p, dosattrib_name, text, sizeof text);
+    }
     return a | dos_attrib(text, n);
 }
 
@@ -443,13 +743,23 @@ static void fill_status(T *r, const struct stat *st, ULONG attr)
 // own, which it cannot take while any such handle is open, in any process.
 // An open that waited on that lock finds the file gone and opens the name
 // again, so that it answers as if it had come after the deletion.
-static int open_shared(const char *p, int flags)
+// Only plain files are opened: a folder, and a pipe, socket or device node
+// (none of which an OS/2 disk holds), are refused as access denied, and
+// never waited on.
+static int open_shared(const place *pl, int flags)
 {
     for (;;) {
-        int fd = open(p, flags);
+        int fd = beneath(pl->dir, pl->rel, flags | O_NONBLOCK | O_NOCTTY);
         struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return fd;
+        if (fd < 0)
+            return -1;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            int e = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+            close(fd);
+            errno = e;
+            return -1;
+        }
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         int rc;
         do
             rc = flock(fd, LOCK_SH);
@@ -460,29 +770,51 @@ static int open_shared(const char *p, int flags)
     }
 }
 
-// Unlinks the file at p, which exists, unless a handle of DosOpen has it
-// open: NO_ERROR, ERROR_SHARING_VIOLATION, or the code of the failure.
-static APIRET unlink_unshared(const char *p)
+// Deletes the file at pl unless a handle of DosOpen has it open: NO_ERROR,
+// ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED for a read-only file or
+// anything but a plain file, or the code of the failure.
+static APIRET unlink_unshared(const place *pl)
 {
+    char up[host_max];
+    parent_of(pl->rel, up);
+    const char *last = last_component(pl->rel);
     for (;;) {
-        int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat held, named;
+        int fd = beneath(pl->dir, pl->rel, O_PATH);
         if (fd < 0)
-            fd = open(p, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return from_errno(errno, pl, ERROR_FILE_NOT_FOUND);
+        bool plain = fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
+        close(fd);
+        if (!plain || !(held.st_mode & S_IWUSR))
+            return ERROR_ACCESS_DENIED;
+        fd = beneath(pl->dir, pl->rel, O_RDONLY | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
-            return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
+            fd = beneath(pl->dir, pl->rel, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return from_errno(errno, pl, ERROR_FILE_NOT_FOUND);
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             close(fd);
             return ERROR_SHARING_VIOLATION;
         }
+        int dir = beneath(pl->dir, up, O_PATH | O_DIRECTORY);
+        if (dir < 0) {
+            APIRET rc = from_errno(errno, pl, ERROR_FILE_NOT_FOUND);
+            close(fd);
+            return rc;
+        }
         // The name must still be the file locked: another process may
-        // have put a file of its own in its place meanwhile.
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && stat(p, &named) == 0 &&
+        // have put a file of its own in its place meanwhile.  (A symbolic
+        // link is its own name: deleting it deletes the link.)
+        if (fstat(fd, &held) == 0 && fstatat(dir, last, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISLNK(named.st_mode) &&
             (held.st_dev != named.st_dev || held.st_ino != named.st_ino)) {
+            close(dir);
             close(fd);
             continue;
         }
-        APIRET rc = unlink(p) == 0 ? NO_ERROR : from_errno(errno, p, ERROR_FILE_NOT_FOUND);
+        APIRET rc = unlinkat(dir, last, 0) == 0 ? NO_ERROR
+                  : from_errno(errno, pl, ERROR_FILE_NOT_FOUND);
+        close(dir);
         close(fd);
         return rc;
     }
@@ -497,46 +829,55 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
                                    ULONG, ULONG, ULONG fsOpenFlags,
                                    ULONG fsOpenMode, PEAOP2 peaop2)
 {
+    trace_call("DosOpen");
+    need_text(name);
+    trace_text(name);
+    trace_hex(fsOpenFlags, 4);
+    trace_hex(fsOpenMode, 8);
+    trace_end();
     ULONG access = fsOpenMode & 0x07, share = fsOpenMode & 0x70;
     if (peaop2 || fsOpenFlags != (OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW) ||
         access != OPEN_ACCESS_READONLY ||
         share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE)
         return ERROR_INVALID_PARAMETER;
-    char p[host_max];
-    struct stat st;
-    if (const char *dev = device_of(name)) {
-        strcpy(p, dev);         // a device exists wherever it is named
-    } else if (APIRET rc = host_path(name, p, false)) {
-        return rc;
-    } else if (stat(p, &st) != 0) {
-        return from_errno(errno, p, ERROR_OPEN_FAILED);
-    } else if (S_ISDIR(st.st_mode)) {
-        return ERROR_ACCESS_DENIED;
+    need(pHf, sizeof *pHf, true);
+    need(pulAction, sizeof *pulAction, true);
+    int flags = O_RDONLY | (fsOpenMode & OPEN_FLAGS_NOINHERIT ? O_CLOEXEC : 0);
+    int fd, dev = device_of(name);
+    if (dev >= 0) {
+        fd = -1;
+        if (devices[dev].keyboard)
+            fd = fcntl(0, flags & O_CLOEXEC ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+        if (fd >= 0)
+            mark_keyboard(fd, true);
+        else
+            fd = open("/dev/null", flags);
+        if (fd < 0)
+            return from_errno(errno, nullptr, ERROR_OPEN_FAILED);
+    } else {
+        place pl;
+        if (APIRET rc = host_path(name, &pl, false))
+            return rc;
+        fd = open_shared(&pl, flags);
+        if (fd < 0)
+            return from_errno(errno, &pl, ERROR_OPEN_FAILED);
+        if (!(flags & O_CLOEXEC))
+            fcntl(fd, F_SETFD, 0);
     }
-
-    int fd = open_shared(p, fsOpenMode & OPEN_FLAGS_NOINHERIT ? O_RDONLY | O_CLOEXEC : O_RDONLY);
-    if (fd < 0)
-        return from_errno(errno, p, ERROR_OPEN_FAILED);
-    *pHf = (HFILE)fd;
-    if (pulAction)
-        *pulAction = FILE_EXISTED;
+    put(pHf, (ULONG)fd);
+    put(pulAction, FILE_EXISTED);
     return NO_ERROR;
-}
-
-// Whether OS2LINUX_READ_FAILS_AT makes a read of the file fd fail now.
-static bool read_fails(int fd)
-{
-    const char *at = getenv("OS2LINUX_READ_FAILS_AT");
-    struct stat st;
-    if (!at || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    off_t pos = lseek(fd, 0, SEEK_CUR);
-    return pos >= 0 && pos >= (off_t)atoll(at);
 }
 
 extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
 {
-    if (read_fails((int)hFile))
+    trace_call("DosRead");
+    trace_end();
+    need(pcbActual, sizeof *pcbActual, true);
+    need(pBuffer, cbRead, true);
+    if (private_handle(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (fault_read_fails((int)hFile))
         return ERROR_READ_FAULT;
     ssize_t n;
     do
@@ -545,94 +886,99 @@ extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PUL
     if (n < 0)
         return errno == EBADF ? ERROR_INVALID_HANDLE
              : errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
-    *pcbActual = (ULONG)n;
+    put(pcbActual, (ULONG)n);
     return NO_ERROR;
 }
 
-// How much of a write of n bytes OS2LINUX_WRITE_STOPS_AT and
-// OS2LINUX_WRITE_PIECE let through; the bytes written so far are counted in
-// *total.
-static ULONG write_room(ULONG n, unsigned long long *total)
-{
-    if (const char *piece = getenv("OS2LINUX_WRITE_PIECE")) {
-        unsigned long long k = strtoull(piece, nullptr, 10);
-        if (k > 0 && k < n)
-            n = (ULONG)k;
-    }
-    if (const char *stop = getenv("OS2LINUX_WRITE_STOPS_AT")) {
-        unsigned long long limit = strtoull(stop, nullptr, 10);
-        unsigned long long left = limit > *total ? limit - *total : 0;
-        if (left < n)
-            n = (ULONG)left;
-    }
-    *total += n;
-    return n;
-}
-
+// A full disk takes what fits and says how much, as OS/2's does; so does
+// a file at its size limit, which OS/2 has no other answer for.  A pipe
+// whose reader has gone is ERROR_BROKEN_PIPE.
 extern "C" APIRET APIENTRY DosWrite(HFILE hFile, const void *pBuffer, ULONG cbWrite,
                                     PULONG pcbActual)
 {
-    static unsigned long long written;
-    cbWrite = write_room(cbWrite, &written);
-    if (cbWrite == 0) {
-        *pcbActual = 0;
-        return NO_ERROR;
+    trace_call("DosWrite");
+    trace_end();
+    need(pcbActual, sizeof *pcbActual, true);
+    need(pBuffer, cbWrite, false);
+    if (private_handle(hFile))
+        return ERROR_INVALID_HANDLE;
+    cbWrite = fault_write_room(cbWrite);
+    ssize_t n = 0;
+    if (cbWrite > 0) {
+        do
+            n = write((int)hFile, pBuffer, cbWrite);
+        while (n < 0 && errno == EINTR);
     }
-    ssize_t n;
-    do
-        n = write((int)hFile, pBuffer, cbWrite);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_WRITE_FAULT;
-    *pcbActual = (ULONG)n;
+    if (n < 0) {
+        if (errno != ENOSPC && errno != EFBIG && errno != EDQUOT)
+            return errno == EBADF ? ERROR_INVALID_HANDLE
+                 : errno == EPIPE ? ERROR_BROKEN_PIPE : ERROR_WRITE_FAULT;
+        n = 0;
+    }
+    put(pcbActual, (ULONG)n);
     return NO_ERROR;
 }
 
 extern "C" APIRET APIENTRY DosClose(HFILE hFile)
 {
-    return close((int)hFile) == 0 || errno == EINTR ? NO_ERROR : ERROR_INVALID_HANDLE;
+    trace_call("DosClose");
+    trace_end();
+    if (private_handle(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (close((int)hFile) != 0 && errno != EINTR)
+        return ERROR_INVALID_HANDLE;
+    mark_keyboard((int)hFile, false);
+    return NO_ERROR;
 }
 
 extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
 {
+    trace_call("DosQueryHType");
+    trace_end();
+    need(pType, sizeof *pType, true);
+    need(pAttr, sizeof *pAttr, true);
     struct stat st;
-    if (fstat((int)hFile, &st) != 0)
+    if (private_handle(hFile) || fstat((int)hFile, &st) != 0)
         return ERROR_INVALID_HANDLE;
-    *pType = S_ISCHR(st.st_mode) ? HANDTYPE_DEVICE
-           : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? HANDTYPE_PIPE
-           : HANDTYPE_FILE;
-    *pAttr = 0;
+    bool keyboard = hFile < marked_max && keyboard_handle[hFile];
+    put(pType, keyboard || S_ISCHR(st.st_mode) ? HANDTYPE_DEVICE
+             : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? HANDTYPE_PIPE
+             : HANDTYPE_FILE);
+    put(pAttr, 0);
     return NO_ERROR;
 }
 
 extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo,
                                             ULONG cbInfoBuf)
 {
+    trace_call("DosQueryFileInfo");
+    trace_end();
     if (ulInfoLevel != FIL_STANDARD)
         return ERROR_INVALID_LEVEL;
     if (cbInfoBuf < sizeof(FILESTATUS3))
         return ERROR_BUFFER_OVERFLOW;
+    need(pInfo, sizeof(FILESTATUS3), true);
     struct stat st;
-    if (fstat((int)hf, &st) != 0)
+    if (private_handle(hf) || fstat((int)hf, &st) != 0)
         return ERROR_INVALID_HANDLE;
-    fill_status((FILESTATUS3 *)pInfo, &st, attributes(&st, nullptr, (int)hf));
+    FILESTATUS3 r;
+    fill_status(&r, &st, attributes(&st, (int)hf));
+    memcpy(pInfo, &r, sizeof r);
     return NO_ERROR;
 }
 
 extern "C" APIRET APIENTRY DosDelete(PCSZ name)
 {
-    if (device_of(name))
+    trace_call("DosDelete");
+    need_text(name);
+    trace_text(name);
+    trace_end();
+    if (device_of(name) >= 0)
         return ERROR_ACCESS_DENIED;
-    char p[host_max];
-    APIRET rc = host_path(name, p, false);
-    if (rc != NO_ERROR)
+    place pl;
+    if (APIRET rc = host_path(name, &pl, false))
         return rc;
-    struct stat st;
-    if (stat(p, &st) != 0)
-        return from_errno(errno, p, ERROR_FILE_NOT_FOUND);
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))
-        return ERROR_ACCESS_DENIED;
-    return unlink_unshared(p);
+    return unlink_unshared(&pl);
 }
 
 // ---- searches -----------------------------------------------------------------
@@ -683,28 +1029,39 @@ static bool listed(const struct stat *st, ULONG attr, ULONG search)
     return (attr & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY) & ~search) == 0;
 }
 
-// The first entry that matches: NO_ERROR with its path in found.
-static APIRET search(const char *p, ULONG search_attr, char *found, struct stat *st,
+// The first entry that matches: NO_ERROR with its path below the drive in
+// found.
+static APIRET search(const place *pl, ULONG search_attr, char *found, struct stat *st,
                      ULONG *attr)
 {
+    const char *p = pl->rel;
     const char *pat = last_component(p);
     bool wild = false;
     for (const char *s = pat; *s; s++)
         wild |= is_wild(*s);
     if (!wild) {                // looked up by its name alone
-        if (stat(p, st) != 0)
-            return from_errno(errno, p, ERROR_NO_MORE_FILES);
-        *attr = attributes(st, p, -1);
-        if (!*pat || !listed(st, *attr, search_attr))
+        int fd = beneath(pl->dir, p, O_PATH);
+        if (fd < 0)
+            return from_errno(errno, pl, ERROR_NO_MORE_FILES);
+        bool ok = fstat(fd, st) == 0;
+        if (ok)
+            *attr = attributes(st, fd);
+        close(fd);
+        if (!ok || !*pat || !listed(st, *attr, search_attr))
             return ERROR_NO_MORE_FILES;
         strcpy(found, p);
         return NO_ERROR;
     }
     char dir[host_max];
     parent_of(p, dir);
-    DIR *d = opendir(dir);
-    if (!d)
-        return from_errno(errno, nullptr, ERROR_PATH_NOT_FOUND);
+    int dfd = beneath(pl->dir, dir, O_RDONLY | O_DIRECTORY);
+    DIR *d = dfd >= 0 ? fdopendir(dfd) : nullptr;
+    if (!d) {
+        APIRET rc = from_errno(errno, nullptr, ERROR_PATH_NOT_FOUND);
+        if (dfd >= 0)
+            close(dfd);
+        return rc;
+    }
     APIRET rc = ERROR_NO_MORE_FILES;
     size_t dlen = (size_t)(pat - p);
     while (struct dirent *e = readdir(d)) {
@@ -712,10 +1069,14 @@ static APIRET search(const char *p, ULONG search_attr, char *found, struct stat 
             continue;
         memcpy(found, p, dlen);
         strcpy(found + dlen, e->d_name);
-        if (stat(found, st) != 0)
+        int fd = beneath(pl->dir, found, O_PATH);
+        if (fd < 0)
             continue;
-        *attr = attributes(st, found, -1);
-        if (listed(st, *attr, search_attr)) {
+        bool ok = fstat(fd, st) == 0;
+        if (ok)
+            *attr = attributes(st, fd);
+        close(fd);
+        if (ok && listed(st, *attr, search_attr)) {
             rc = NO_ERROR;
             break;
         }
@@ -728,11 +1089,18 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
                                         PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
                                         ULONG ulInfoLevel)
 {
+    trace_call("DosFindFirst");
+    need_text(pszFileSpec);
+    trace_text(pszFileSpec);
+    trace_hex(flAttribute, 4);
+    trace_end();
     if (ulInfoLevel != FIL_STANDARD)
         return ERROR_INVALID_LEVEL;
-    if (!pcFileNames || *pcFileNames == 0)
+    need(phdir, sizeof *phdir, true);
+    if (!pcFileNames || get(pcFileNames) == 0)
         return ERROR_INVALID_PARAMETER;
-    HDIR h = *phdir;
+    need(pcFileNames, sizeof *pcFileNames, true);
+    HDIR h = get(phdir);
     if (h == HDIR_CREATE) {
         for (h = first_created; h < first_created + search_slots && search_open[h]; h++)
             ;
@@ -741,39 +1109,41 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
     } else if (h != HDIR_SYSTEM && (h >= first_created + search_slots || !search_open[h])) {
         return ERROR_INVALID_HANDLE;
     }
-    *pcFileNames = 0;
-    if (device_of(pszFileSpec))
+    put(pcFileNames, 0);
+    if (device_of(pszFileSpec) >= 0)
         return ERROR_NO_MORE_FILES;     // devices are not on the disk
-    char p[host_max], found[host_max];
-    APIRET rc = host_path(pszFileSpec, p, true);
+    place pl;
+    char found[host_max];
+    APIRET rc = host_path(pszFileSpec, &pl, true);
     if (rc != NO_ERROR)
         return rc;
     struct stat st;
     ULONG attr = 0;
-    rc = search(p, flAttribute, found, &st, &attr);
+    rc = search(&pl, flAttribute, found, &st, &attr);
     if (rc != NO_ERROR)
         return rc;
     const char *name = last_component(found);
-    size_t len = strlen(name);
-    if (cbBuf < offsetof(FILEFINDBUF3, achName) + len + 1)
+    size_t len = strlen(name), size = offsetof(FILEFINDBUF3, achName) + len + 1;
+    if (cbBuf < size)
         return ERROR_BUFFER_OVERFLOW;
-    FILEFINDBUF3 *r = (FILEFINDBUF3 *)pfindbuf;
-    r->oNextEntryOffset = 0;
-    fill_status(r, &st, attr);
-    r->cchName = (UCHAR)len;
-    memcpy(r->achName, name, len + 1);
+    need(pfindbuf, size, true);
+    FILEFINDBUF3 r;
+    r.oNextEntryOffset = 0;
+    fill_status(&r, &st, attr);
+    r.cchName = (UCHAR)len;
+    memcpy(r.achName, name, len + 1);
+    memcpy(pfindbuf, &r, size);
     search_open[h] = true;
-    *phdir = h;
-    *pcFileNames = 1;
-    // Another process removes the file as soon as it has been found, the
-    // race that a mailer line can win against us.
-    if (getenv("OS2LINUX_VANISH_AFTER_FIND"))
-        unlink(found);
+    put(phdir, h);
+    put(pcFileNames, 1);
+    fault_after_find(pl.dir, found);
     return NO_ERROR;
 }
 
 extern "C" APIRET APIENTRY DosFindClose(HDIR hDir)
 {
+    trace_call("DosFindClose");
+    trace_end();
     if (hDir >= first_created + search_slots || hDir < HDIR_SYSTEM || !search_open[hDir])
         return ERROR_INVALID_HANDLE;
     search_open[hDir] = false;
@@ -793,14 +1163,23 @@ void os2linux_set_module(const char *path)
 // The module's path as OS/2 gives it: on its drive, with backslashes.
 extern "C" APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 {
+    trace_call("DosQueryModuleName");
+    trace_end();
     if (hmod != os2linux_module)
         return ERROR_INVALID_HANDLE;
     if (!module_path[0])
         return ERROR_GEN_FAILURE;
+    need(pch, cbName, true);
     return os2_path(module_path, pch, cbName);
 }
 
+// A trace that could not be written all is the runner's failure, not the
+// program's: the run ends with 125 and says so.
 extern "C" void APIENTRY DosExit(ULONG, ULONG result)
 {
+    trace_call("DosExit");
+    trace_end();
+    if (trace_error)
+        trace_fails(strerror(trace_error));
     _exit((int)(result & 0xFF));
 }

@@ -854,7 +854,10 @@ lx_enter:
 static void give_module_a_drive()
 {
     char name[CCHMAXPATH];
-    if (DosQueryModuleName(os2linux_module, sizeof name, name) != ERROR_PATH_NOT_FOUND)
+    os2linux_trace_on(false);
+    APIRET rc = DosQueryModuleName(os2linux_module, sizeof name, name);
+    os2linux_trace_on(true);
+    if (rc != ERROR_PATH_NOT_FOUND)
         return;
     char folder[PATH_MAX];
     if (!realpath(exe, folder))
@@ -869,8 +872,11 @@ static void give_module_a_drive()
     }
     if (*letter == 'C')
         refuse("no drive letter is free for the folder of the file");
-    if (setenv(var, *folder ? folder : "/", 1) != 0 ||
-        DosQueryModuleName(os2linux_module, sizeof name, name) != NO_ERROR)
+    os2linux_trace_on(false);
+    rc = setenv(var, *folder ? folder : "/", 1) != 0
+             ? ERROR_PATH_NOT_FOUND : DosQueryModuleName(os2linux_module, sizeof name, name);
+    os2linux_trace_on(true);
+    if (rc != NO_ERROR)
         refuse("the file has no OS/2 path on drive %c:", *letter);
 }
 
@@ -899,6 +905,13 @@ int main(int argc, char **argv)
     walk_fixups(true);
     protect_objects();
     make_tib();
+    // The memory that the program may hand the DOSCALLS pointers into.
+    for (uint32_t i = 0; i < object_count; i++)
+        if (objects[i].flags & obj_read)
+            os2linux_program_memory((void *)(uintptr_t)objects[i].base,
+                                    round_page(objects[i].size), objects[i].flags & obj_write);
+    os2linux_program_memory(env_block, sizeof env_block, false);
+    os2linux_program_memory(cmd_block, sizeof cmd_block, false);
     catch_traps();
     block_system_calls();
     lx_enter(start_eip, start_esp, os2linux_module, env_block, cmd_block);

@@ -5,13 +5,14 @@ set(os2linux_dir ${CMAKE_CURRENT_LIST_DIR})
 set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
 
 add_library(os2linux_doscalls OBJECT ${os2linux_dir}/doscalls.cpp
-  ${os2linux_dir}/start_blocks.cpp)
+  ${os2linux_dir}/faults.cpp ${os2linux_dir}/start_blocks.cpp)
 target_include_directories(os2linux_doscalls PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
 # file offsets and times so that it reads any file the host build reads.
 # Its DOSCALLS run on a stack of the loader's, aligned as Linux code expects.
-add_library(os2linux_doscalls32 OBJECT ${os2linux_dir}/doscalls.cpp)
+add_library(os2linux_doscalls32 OBJECT ${os2linux_dir}/doscalls.cpp
+  ${os2linux_dir}/faults.cpp)
 add_executable(lx_loader ${os2linux_dir}/lx_loader.cpp
   ${os2linux_dir}/start_blocks.cpp $<TARGET_OBJECTS:os2linux_doscalls32>)
 set_target_properties(lx_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

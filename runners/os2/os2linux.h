@@ -7,6 +7,8 @@
 
 #include "platform/os2/doscalls.h"
 
+#include <cstddef>
+
 // File attributes.
 constexpr ULONG FILE_READONLY = 0x01;
 constexpr ULONG FILE_HIDDEN = 0x02;
@@ -44,6 +46,7 @@ constexpr APIRET ERROR_READ_FAULT = 30;
 constexpr APIRET ERROR_GEN_FAILURE = 31;
 constexpr APIRET ERROR_SHARING_VIOLATION = 32;
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+constexpr APIRET ERROR_BROKEN_PIPE = 109;
 constexpr APIRET ERROR_OPEN_FAILED = 110;
 constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 constexpr APIRET ERROR_NO_MORE_SEARCH_HANDLES = 113;
@@ -55,6 +58,15 @@ enum : HMODULE { os2linux_module = 1 };
 
 // The file of the program module, which DosQueryModuleName names.
 void os2linux_set_module(const char *path);
+
+// Where the program's memory lies, for the loader to name piece by piece:
+// the DOSCALLS use a pointer of the program's only within it, and make any
+// other a trap of the program.  With none named (unflag2, whose pointers
+// are the host's own) only a null pointer traps.
+void os2linux_program_memory(const void *base, size_t size, bool writable);
+// The loader's own DOSCALLS are no calls of the program: off, the trace
+// leaves them out; on again, it goes on.
+void os2linux_trace_on(bool on);
 
 // Search handles that DosFindFirst gave out and DosFindClose has not yet
 // taken back.

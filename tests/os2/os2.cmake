@@ -17,9 +17,10 @@ add_test(NAME os2_startup
 # programs made to catch the binder's faults: STRADDLE.EXE, whose fixups
 # run across page boundaries, and ELFs that the binder must refuse.  For
 # the loader's test, RETURNS.EXE returns from its entry, CALLS.EXE calls
-# DOSCALLS on a small stack and TRAPS.EXE traps as its argument says.
+# DOSCALLS on a small stack and TRAPS.EXE traps as its argument says;
+# POINTERS.EXE hands a DOSCALL the bad pointer that its argument says.
 set(lx_fixtures ${CMAKE_BINARY_DIR}/tests/os2)
-foreach(program straddle returns calls traps)
+foreach(program straddle returns calls traps pointers)
   string(TOUPPER ${program} module)
   os2_program(lx_${program} ${lx_fixtures}/${module}.EXE DIR ${lx_fixtures} MODULE ${module}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${program}.S)
@@ -47,6 +48,15 @@ foreach(test structure:lx_structure_test.Structure,lx_structure_test.Refusals
     ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
+
+# The DOSCALLS on POSIX on real trees, through scripts/run on both OS/2
+# targets: names that would lead off their drive, devices, FIFOs, colons,
+# an output that takes nothing, the trace, and the program's bad pointers.
+add_test(NAME os2_doscalls
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v doscalls_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(os2_doscalls PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 
 # The holder of the end-to-end tests: keeps a file open through the same
 # DOSCALLS on POSIX, as another process would on OS/2.
