@@ -4,6 +4,7 @@ import os
 import shutil
 import tempfile
 
+import calls
 from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only
 
 NODE = "OUTBOUND/006400C8"
@@ -102,7 +103,7 @@ class CommandLine(Case):
         for name, count in (("U", 16381), ("U", 16382), ("UN", 16382)):
             with self.subTest(length=len(name) + 2 * count):
                 self.expect([str(count), unflagn, name], 6, USAGE,
-                            extra_env={"UNFLAG_WINDOWS_PROGRAM": "MANYARGS.EXE"})
+                            extra_env={"UNFLAG_PROGRAM": "MANYARGS.EXE"})
                 self.assertEqual(self.t.last_stderr, b"")
 
     def test_wildcards_are_not_expanded(self):
@@ -151,8 +152,9 @@ class ProgramName(Case):
                 self.t.file(NODE + ".BSY")
                 # A start-up that never ends fails the run after a minute.
                 self.expect([unflagn_path(), line.encode().hex()], status, text,
-                            extra_env={"UNFLAG_WINDOWS_PROGRAM": "RAWLINE.EXE",
-                                       "UNFLAG_WINE_TIMEOUT": "60"})
+                            extra_env={"UNFLAG_PROGRAM": "RAWLINE.EXE",
+                                       "UNFLAG_WINE_TIMEOUT": "60"},
+                            argv=calls.arguments(calls.behind_name(line), "windows"))
                 self.assertEqual(self.t.last_stderr, b"")
                 self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
                                  ([NODE + ".BSY"] if status else []))
