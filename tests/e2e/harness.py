@@ -18,6 +18,8 @@ import time
 import unittest
 from pathlib import Path
 
+import calls
+
 ROOT = Path(__file__).resolve().parents[2]
 RUN = ROOT / "scripts" / "run"
 # The build whose programs scripts/run runs.
@@ -178,12 +180,62 @@ class Tree:
             out.append(rel + "/" if p.is_dir() else rel)
         return [f for f in out if f.startswith(prefix)]
 
-    def run(self, *args, tz="UTC", extra_env=None, system_env=None, cwd=""):
+    def host_file(self, name, cwd, env):
+        """The Linux path of the file that the program names name when it
+        runs in the folder cwd of the tree, or None for a drive that the
+        runners do not map here (DOS's C: is the current directory, OS/2's
+        the root or OS2LINUX_DRIVE_C, Windows's Z: the root)."""
+        here = self.root / cwd
+        drive, rest = (name[0].upper(), name[2:]) if name[1:2] == ":" else ("", name)
+        top = {"dos": {"C": str(here)},
+               "os2": {"C": env.get("OS2LINUX_DRIVE_C", "/")},
+               "windows": {"Z": "/"}}[SYSTEM]
+        if drive and drive not in top:
+            return None
+        p = Path(top[drive]) if drive and rest.startswith("\\") else here
+        for part in rest.split("\\"):
+            if part in ("", "."):
+                continue
+            # Every system here finds a name in any case.
+            same = [q for q in (p.iterdir() if p.is_dir() else ())
+                    if q.name.upper() == part.upper()] if part != ".." else [p.parent]
+            if not same:
+                return None
+            p = same[0]
+        return p
+
+    def run(self, *args, tz="UTC", extra_env=None, system_env=None, cwd="", argv=None,
+            session=None):
         """Runs the program in the folder cwd of the tree; gives (status,
         stdout bytes).  system_env holds variables of the program's own
         environment: on DOS they are set at the DOS prompt, elsewhere they
-        are the process's."""
-        env = dict(os.environ, **(extra_env or {}))
+        are the process's.  argv is the program's arguments when a helper
+        starts it with others than args, session the bytes of the session
+        flag file when it is no file of the tree (a pipe).  Every call of
+        the program is checked (calls.py) against what the run may do."""
+        if argv is None:
+            argv = calls.arguments(" ".join(args), SYSTEM)
+        if session is None and argv:
+            f = self.host_file(argv[0], cwd, dict(os.environ, **(extra_env or {})))
+            session = f.read_bytes() if f and f.is_file() else None
+        deletable = calls.flag_names(argv, session, BITS)
+        trace = Path(tempfile.mkdtemp(prefix="unflag-trace-")) / "TRACE"
+        try:
+            status, out = self._run(args, tz, extra_env, system_env, cwd, trace)
+            # Until every runner writes a trace, a run without one goes
+            # unchecked: the DOS and OS/2 runners write none yet.
+            if trace.exists():
+                lines = trace.read_text(encoding="latin-1").splitlines()
+                wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out))
+                if wrong:
+                    raise AssertionError("calls of the run %r:\n%s\ntrace:\n%s" % (
+                        args, "\n".join(wrong), "\n".join(lines)))
+        finally:
+            shutil.rmtree(trace.parent, ignore_errors=True)
+        return status, out
+
+    def _run(self, args, tz, extra_env, system_env, cwd, trace):
+        env = dict(os.environ, **(extra_env or {}), UNFLAG_TRACE=str(trace))
         if tz is None:
             env.pop("TZ", None)
         else:
@@ -234,7 +286,7 @@ class Case(unittest.TestCase):
         """The helper for the block is a Windows program of the build
         (e.g. HOLDOPEN.EXE), run under wine with args."""
         return self.helper([str(RUN), "windows", *args], marker,
-                           {"UNFLAG_WINDOWS_PROGRAM": program})
+                           {"UNFLAG_PROGRAM": program})
 
     def held_open(self, path):
         """For the block another process holds the file open that path
@@ -249,9 +301,10 @@ class Case(unittest.TestCase):
             return self.helper([str(BUILD / "os2_hold_open"), path, "HELD"], "HELD")
         raise unittest.SkipTest("no holder on " + SYSTEM)
 
-    def expect(self, args, status, text, tz="UTC", extra_env=None, cwd=""):
-        """Runs and checks the exact output after the banner and the status."""
-        got_status, out = self.t.run(*args, tz=tz, extra_env=extra_env, cwd=cwd)
+    def expect(self, args, status, text, **run):
+        """Runs (run: the keywords of Tree.run) and checks the exact output
+        after the banner and the status."""
+        got_status, out = self.t.run(*args, **run)
         body = output(text) if isinstance(text, str) else text
         self.assertEqual(out, BANNER + body)
         self.assertEqual(got_status, status)

@@ -4,7 +4,8 @@ import os
 import shutil
 import tempfile
 
-from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only
+import calls
+from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only, output
 
 NODE = "OUTBOUND/006400C8"
 
@@ -102,7 +103,7 @@ class CommandLine(Case):
         for name, count in (("U", 16381), ("U", 16382), ("UN", 16382)):
             with self.subTest(length=len(name) + 2 * count):
                 self.expect([str(count), unflagn, name], 6, USAGE,
-                            extra_env={"UNFLAG_WINDOWS_PROGRAM": "MANYARGS.EXE"})
+                            extra_env={"UNFLAG_PROGRAM": "MANYARGS.EXE"})
                 self.assertEqual(self.t.last_stderr, b"")
 
     def test_wildcards_are_not_expanded(self):
@@ -151,9 +152,33 @@ class ProgramName(Case):
                 self.t.file(NODE + ".BSY")
                 # A start-up that never ends fails the run after a minute.
                 self.expect([unflagn_path(), line.encode().hex()], status, text,
-                            extra_env={"UNFLAG_WINDOWS_PROGRAM": "RAWLINE.EXE",
-                                       "UNFLAG_WINE_TIMEOUT": "60"})
+                            extra_env={"UNFLAG_PROGRAM": "RAWLINE.EXE",
+                                       "UNFLAG_WINE_TIMEOUT": "60"},
+                            argv=calls.arguments(calls.behind_name(line), "windows"))
                 self.assertEqual(self.t.last_stderr, b"")
+                self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
+                                 ([NODE + ".BSY"] if status else []))
+
+
+    def test_longest_command_lines(self):
+        # A command line of 32,766 characters, the most that CreateProcess
+        # takes, with the arguments at both its ends: a flag stamped a
+        # minute off goes only when the -1 at the far end arrives, and a
+        # fifth word there makes it a usage error.
+        self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
+        head = "UNFLAGN LINE1\\BUSY.1 2 OUTBOUND"
+        cases = [(" -1", 0, b""), (" 15 x", 6, USAGE), (" 15", 1, output(kept(
+            "OUTBOUND\\006400C8.BSY", "2:100/200.0")))]
+        for tail, status, text in cases:
+            with self.subTest(tail=tail):
+                self.t.file(NODE + ".BSY", when=T0 + 60)
+                line = head + " " * (32766 - len(head) - len(tail)) + tail
+                with tempfile.NamedTemporaryFile(suffix=".TXT") as f:
+                    f.write(line.encode())
+                    f.flush()
+                    self.expect([unflagn_path(), "@Z:" + f.name.replace("/", "\\")], status,
+                                text, extra_env={"UNFLAG_PROGRAM": "RAWLINE.EXE"},
+                                argv=calls.arguments(calls.behind_name(line), "windows"))
                 self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
                                  ([NODE + ".BSY"] if status else []))
 

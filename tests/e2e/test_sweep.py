@@ -439,5 +439,5 @@ class UnknownTimes(Case):
                 self.t.file(NODE + ".BSY")
                 with self.windows_helper("FEEDPIPE.EXE", "FED", pipe, SESSION, str(len(data)),
                                          "FED"):
-                    self.expect([pipe, "2", "OUTBOUND", difftime], status, text)
+                    self.expect([pipe, "2", "OUTBOUND", difftime], status, text, session=data)
                 self.assertEqual(self.flags_left(), [NODE + ".BSY"] if status else [])

@@ -1,0 +1,88 @@
+"""trace.py PROGRAM LOG TRACE: writes to TRACE the KERNEL32 calls that the
+code of PROGRAM (an .EXE file, a Unix path below drive Z:) made, one a
+line, from LOG, wine's relay log (WINEDEBUG=+pid,+loaddll,+relay) of a run.
+A call counts when its process loaded PROGRAM (a path too long for the log
+counts when the log's part of it is PROGRAM's) and the call returns into
+that module's image: calls from inside kernel32, ntdll and the other system
+libraries return elsewhere.  Every line of LOG that is no line of wine's
+log (what the program itself wrote to standard error) goes to our standard
+error.  Status 1 with a message when a call's name argument is cut short
+in LOG (wine logs at most 300 characters of a text)."""
+
+import re
+import struct
+import sys
+
+# pid:tid:Call DLL.function(args) ret=address
+CALL = re.compile(r'^([0-9a-f]{4}):[0-9a-f]{4}:Call ([\w.-]+)\.(\w+)\((.*)\) ret=([0-9a-f]{8})$')
+LOADED = re.compile(r'^([0-9a-f]{4}):[0-9a-f]{4}:trace:loaddll:\w+ Loaded L"(.*)"(\.\.\.)? at ([0-9A-Fa-f]{8})')
+WINE = re.compile(r'^[0-9a-f]{4}:[0-9a-f]{4}:')
+# One argument: a hex word, then for a text its contents as wine escapes them.
+ARG = re.compile(r'([0-9a-f]{8})(?: L?"((?:[^"\\]|\\.)*)"(\.\.\.)?)?(?:,|$)')
+ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\"}
+
+# The functions traced with their names, and the argument of each name.
+NAMED = ("DeleteFileA", "FindFirstFileA", "GetFileAttributesA", "SetFileAttributesA",
+         "MoveFileA", "CreateDirectoryA", "RemoveDirectoryA")
+
+
+def unescape(s):
+    return re.sub(r'\\(x[0-9a-fA-F]{2}|.)',
+                  lambda m: chr(int(m.group(1)[1:], 16)) if m.group(1)[0] == "x"
+                  else ESCAPES.get(m.group(1), m.group(1)), s)
+
+
+def image_size(path):
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    return struct.unpack_from("<I", head, pe + 24 + 56)[0]
+
+
+def line_of(dll, fn, args):
+    """The trace line of one call, args as (word, text or None, cut)."""
+    def name(i):
+        word, text, cut = args[i]
+        if cut:
+            sys.exit("run windows: no trace: wine's log cuts short a name given to %s: %s..."
+                     % (fn, text))
+        return unescape(text) if text is not None else ""
+    if dll.upper() != "KERNEL32":
+        fn = dll + "." + fn
+    elif fn == "CreateFileA":
+        return "%s %s %s %s %d" % (fn, name(0), args[1][0].upper(), args[2][0].upper(),
+                                   int(args[4][0], 16))
+    elif fn in NAMED:
+        return fn + " " + name(0)
+    return fn
+
+
+def main(program, log, trace):
+    name = ("Z:" + program.replace("/", "\\")).upper()
+    size = image_size(program)
+    ranges = {}     # pid -> (start, end) of the program's image
+    out = []
+    with open(log, "rb") as f:
+        for raw in f:
+            text = raw.decode("latin-1").rstrip("\n")
+            m = LOADED.match(text)
+            loaded = m and unescape(m.group(2)).upper()
+            if m and (loaded == name or m.group(3) and name.startswith(loaded)):
+                start = int(m.group(4), 16)
+                ranges[m.group(1)] = (start, start + size)
+                continue
+            m = CALL.match(text)
+            if m:
+                r = ranges.get(m.group(1))
+                if r and r[0] <= int(m.group(5), 16) < r[1]:
+                    args = [(a.group(1), a.group(2), a.group(3)) for a in ARG.finditer(m.group(4))]
+                    out.append(line_of(m.group(2), m.group(3), args))
+                continue
+            if not WINE.match(text):
+                sys.stderr.buffer.write(raw)
+    with open(trace, "w", encoding="latin-1", newline="\n") as f:
+        f.write("".join(line + "\n" for line in out))
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
