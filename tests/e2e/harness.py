@@ -184,15 +184,20 @@ class Tree:
         """The Linux path of the file that the program names name when it
         runs in the folder cwd of the tree, or None for a drive that the
         runners do not map here (DOS's C: is the current directory, OS/2's
-        the root or OS2LINUX_DRIVE_C, Windows's Z: the root)."""
+        the root or OS2LINUX_DRIVE_C and each other OS2LINUX_DRIVE_x, whose
+        current directory is its root, Windows's Z: the root)."""
         here = self.root / cwd
         drive, rest = (name[0].upper(), name[2:]) if name[1:2] == ":" else ("", name)
         top = {"dos": {"C": str(here)},
                "os2": {"C": env.get("OS2LINUX_DRIVE_C", "/")},
                "windows": {"Z": "/"}}[SYSTEM]
+        if SYSTEM == "os2":
+            top.update({k[-1]: v for k, v in env.items()
+                        if k.startswith("OS2LINUX_DRIVE_") and len(k) == 16 and v})
         if drive and drive not in top:
             return None
-        p = Path(top[drive]) if drive and rest.startswith("\\") else here
+        rooted = rest.startswith("\\") or (SYSTEM == "os2" and drive not in ("", "C"))
+        p = Path(top[drive]) if drive and rooted else here
         for part in rest.split("\\"):
             if part in ("", "."):
                 continue
