@@ -42,3 +42,10 @@ add_test(NAME dos_startup_old_processor
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(dos_startup_old_processor PROPERTIES
   ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+# The runner in a sysop's folder: what it does when a step of its own
+# fails, and the tree it leaves.
+add_test(NAME dos_runner_tree
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v runner_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_runner_tree PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")

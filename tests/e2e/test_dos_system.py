@@ -152,4 +152,5 @@ class Overrun(Case):
         status, err = self.run_batch(b"type nul > C:\\FILL", 30)
         self.assertEqual(status, 125)
         self.assertIn(b"64 MB", err)
-        self.assertLessEqual(self.t.path("FILL").stat().st_size, 64 << 20)
+        # The file that the run made to the cap goes with the run.
+        self.assertFalse(self.t.path("FILL").exists())
