@@ -35,6 +35,13 @@ def tail_buffer(text, count=None):
     return (bytes([count]) + text).ljust(128, b"\0")
 
 
+def big_env(size, last):
+    """An environment block of size bytes: one long variable, then the
+    string last and the empty string that closes the block."""
+    fill = size - len(last) - 2 - len(b"A=") - 1
+    return b"A=" + b"x" * fill + b"\0" + last + b"\0\0"
+
+
 @only("dos")
 class Exec(Case):
     """UNFLAG.COM started by EXECRAW.COM with a tail and an environment
@@ -105,6 +112,12 @@ class Exec(Case):
             # TZ=EST5 in the program's memory behind it (in its command
             # tail's buffer, behind the CR) is not taken.
             (b"A=1\0\0", tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r\0TZ=EST5\0"), on),
+            # TZ behind 8 KB of other variables, and at the end of the
+            # largest block that the runner's EXEC passes on (32,686 bytes,
+            # 82 short of the 32 KB that DOS takes): found all the same.
+            (big_env(8300, b"TZ=EST5"), tail, off),
+            (big_env(32686, b"TZ=EST5"), tail, off),
+            (big_env(32686, b"TZ=EST5EDT"), tail, on),
         ]
         for env, tail, (status, text, left) in cases:
             with self.subTest(env=env, tail=tail[:40]):
