@@ -184,22 +184,46 @@ class Runner(unittest.TestCase):
         self.assertIn(b"64 MB", err.splitlines()[-1])
         self.assertEqual(os.listdir(self.tmp), [])
 
-    def test_a_signal_leaves_nothing_behind(self):
-        # The run waits in DOSBox for ever; TERM comes once its batch file
-        # is in the scratch folder.
+    def left_running(self):
+        """The processes whose command line names this test's TMPDIR."""
+        found = []
+        for pid in os.listdir("/proc"):
+            try:
+                cmd = Path("/proc", pid, "cmdline").read_bytes()
+            except OSError:
+                continue
+            if pid.isdigit() and str(self.tmp).encode() in cmd:
+                found.append(cmd.replace(b"\0", b" "))
+        return found
+
+    def test_a_run_that_never_ends_leaves_nothing_behind(self):
+        # DOSBox waits for ever, on a folder and on an image.  The time
+        # limit stops it, or TERM does, sent once its batch file is in the
+        # scratch folder; DOSBox, which takes no notice of TERM, must not
+        # outlive the runner.
         bat = self.root / "HANG.BAT"
         bat.write_bytes(b"@echo off\r\ntype nul > nul\r\n")
-        self.sysop_tree()
-        before = snapshot(self.tree)
-        p = self.start(env={"UNFLAG_DOS_BATCH": str(bat), "UNFLAG_DOS_TIMEOUT": "200"})
-        for _ in range(2000):
-            if list(self.tmp.glob("*/dosbox.log")) or p.poll() is not None:
-                break
-            time.sleep(0.05)
-        p.send_signal(signal.SIGTERM)
-        out, err = p.communicate(timeout=60)
-        self.assertEqual(snapshot(self.tree), before)
-        self.assert_refused(p.returncode, out, err, "stopped by a signal")
+        for image in (False, True):
+            for stop, limit, words in (("limit", "2", "did not finish within 2 seconds"),
+                                       ("TERM", "200", "stopped by a signal")):
+                with self.subTest(image=image, stop=stop):
+                    self.fresh()
+                    self.file("LINE1/BUSY.1", b"AKA 2:100/200\r\n")
+                    if image:
+                        self.file("README.TXT", b"read me\r\n", mode=0o444)
+                    before = snapshot(self.tree)
+                    p = self.start(env={"UNFLAG_DOS_BATCH": str(bat),
+                                        "UNFLAG_DOS_TIMEOUT": limit})
+                    if stop == "TERM":
+                        for _ in range(2000):
+                            if list(self.tmp.glob("*/dosbox.log")) or p.poll() is not None:
+                                break
+                            time.sleep(0.05)
+                        p.send_signal(signal.SIGTERM)
+                    out, err = p.communicate(timeout=120)
+                    self.assertEqual(snapshot(self.tree), before)
+                    self.assert_refused(p.returncode, out, err, words)
+                    self.assertEqual(self.left_running(), [])
 
 
 if __name__ == "__main__":
