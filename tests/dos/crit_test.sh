@@ -10,7 +10,7 @@ dir=$(mktemp -d) || exit 125
 trap 'rm -rf "$dir"' EXIT
 out=$dir/out
 cd "$dir" || exit 125
-UNFLAG_BUILD=$build UNFLAG_DOS_PROGRAM=dos/CRITTEST.COM "$root/scripts/run" dos >"$out"
+UNFLAG_BUILD=$build UNFLAG_PROGRAM=dos/CRITTEST.COM "$root/scripts/run" dos >"$out"
 status=$?
 [ $status -eq 125 ] && exit 125
 if [ $status -eq 0 ] && printf 'critical-error entry: failures 0000\r\n' | cmp -s - "$out"; then

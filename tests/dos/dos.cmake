@@ -31,6 +31,11 @@ dos_program(dos_readfail ${dos_out}/READFAIL.COM DIR ${dos_test_dir}
 dos_program(dos_execraw ${dos_out}/EXECRAW.COM DIR ${dos_test_dir}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/execraw.S)
 
+# CALLS.COM makes the file calls of its command tail, one by one, and
+# writes what each answered: what the runner's DOS answers and keeps.
+dos_program(dos_calls ${dos_out}/CALLS.COM DIR ${dos_test_dir}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/calls_test.S)
+
 add_test(NAME dos_critical_entry
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})
 add_test(NAME dos_startup_low_memory
@@ -41,4 +46,18 @@ add_test(NAME dos_startup_old_processor
   COMMAND ${Python3_EXECUTABLE} -m unittest -v old_cpu_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(dos_startup_old_processor PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+# The runner in a sysop's folder: what it does when a step of its own
+# fails, and the tree it leaves.
+add_test(NAME dos_runner_tree
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v runner_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_runner_tree PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+# What TRUEDOS.COM answers where DOSBox answers otherwise than DOS, what
+# of it reaches the tree, and the trace of the program's calls.
+add_test(NAME dos_runner_watch
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v watch_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_runner_watch PROPERTIES
   ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")

@@ -5,7 +5,7 @@
 // characters with no CR at all, an environment with control bytes in a
 // value (DOSBox's SET drops them).  FILE is the 128 bytes of the tail as
 // EXEC takes them (the count, then the text), then the environment's
-// strings and the empty string that closes them (at most env_size bytes;
+// strings and the empty string that closes them (at most env_size bytes, 32 KB;
 // two NULs are put behind them in case the file lacks them).  DOS gives
 // the child a copy of the block up to that empty string, with the
 // program's path behind it.  Once the child has ended the launcher writes
@@ -14,7 +14,7 @@
 // a message and status 1 when it cannot read FILE or start the child.
 #include "child.inc"
 
-env_size = 0x2000
+env_size = 0x8000                       // 32 KB, the most that DOS takes
 
         .section .text.start, "ax"
         .globl  _start

@@ -35,7 +35,7 @@ failed=0
 for case in 0FFF:refused 1000:ran -:ran; do
     size=${case%%:*}
     want=$dir/${case#*:}
-    UNFLAG_BUILD=$build UNFLAG_DOS_PROGRAM=dos/LOWMEM.COM \
+    UNFLAG_BUILD=$build UNFLAG_PROGRAM=dos/LOWMEM.COM \
         "$root/scripts/run" dos "$size" 'D:\UNFLAG.COM' >"$dir/out"
     status=$?
     [ $status -eq 125 ] && exit 125

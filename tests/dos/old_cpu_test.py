@@ -57,7 +57,7 @@ def disassemble(start, stop):
 def run_under_lowmem(build, cwd):
     """UNFLAG.COM of build as the child of LOWMEM.COM with all the memory
     there is: (LOWMEM's status, its standard output)."""
-    env = dict(os.environ, UNFLAG_BUILD=str(build), UNFLAG_DOS_PROGRAM="dos/LOWMEM.COM")
+    env = dict(os.environ, UNFLAG_BUILD=str(build), UNFLAG_PROGRAM="dos/LOWMEM.COM")
     p = subprocess.run([str(ROOT / "scripts" / "run"), "dos", "-", "D:\\UNFLAG.COM"],
                        cwd=cwd, env=env, capture_output=True, timeout=300)
     if p.returncode == 125:

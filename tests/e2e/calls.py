@@ -14,7 +14,7 @@ SYSTEMS = {
     "dos": dict(
         allowed={"21 3D00", "21 3F", "21 40", "21 3E", "21 4400", "21 4300", "21 5700",
                  "21 2F", "21 1A", "21 4E", "21 41", "21 2524", "21 54", "21 4C",
-                 "21 30"},
+                 "21 30", "21 47"},
         # read_only: the open's last words (on DOS its AX) when it is for reading.
         open="21 3D", read_only=("21 3D00",), read="21 3F", close="21 3E", write="21 40",
         find="21 4E", delete="21 41", exit="21 4C", device="21 4400",
@@ -62,14 +62,27 @@ class Call:
         return self.word.startswith(word) if word.startswith("21 ") else self.word == word
 
 
-def problems(system, lines, deletable, printed):
+def child_calls(calls):
+    """On DOS, of a run that a test program starts as its child (AH=4Bh),
+    the child's calls only: those after the EXEC up to the child's exit."""
+    start = next((i for i, c in enumerate(calls) if c.is_("21 4B")), None)
+    if start is None:
+        return calls
+    end = next((i for i in range(start + 1, len(calls)) if calls[i].is_("21 4C")), len(calls) - 1)
+    return calls[start + 1:end + 1]
+
+
+def problems(system, lines, deletable, printed, child=False):
     """What is wrong with the calls of a run (a list of texts, empty when
     nothing is): lines are the trace's lines, deletable the names of the
     flags that the program may delete, printed whether the run wrote to
     standard output (a start-up failure writes to standard error only, and
-    the trace does not tell the two apart)."""
+    the trace does not tell the two apart), child whether a test program
+    started the program (DOS only)."""
     s = SYSTEMS[system]
     calls = [Call(line) for line in lines]
+    if child:
+        calls = child_calls(calls)
     out = []
 
     def follows(i, words, name=None):

@@ -218,8 +218,11 @@ class Tree:
         starts it with others than args, session the bytes of the session
         flag file when it is no file of the tree (a pipe).  Every call of
         the program is checked (calls.py) against what the run may do."""
+        # A test program of the DOS runner that starts the program as its
+        # child: its own first argument is the program.
+        child = TARGET == "dos" and "UNFLAG_PROGRAM" in (extra_env or {})
         if argv is None:
-            argv = calls.arguments(" ".join(args), SYSTEM)
+            argv = calls.arguments(" ".join(args[1:] if child else args), SYSTEM)
         if session is None and argv:
             f = self.host_file(argv[0], cwd, dict(os.environ, **(extra_env or {})))
             session = f.read_bytes() if f and f.is_file() else None
@@ -231,7 +234,7 @@ class Tree:
             # unchecked: the DOS and OS/2 runners write none yet.
             if trace.exists():
                 lines = trace.read_text(encoding="latin-1").splitlines()
-                wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out))
+                wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out), child=child)
                 if wrong:
                     raise AssertionError("calls of the run %r:\n%s\ntrace:\n%s" % (
                         args, "\n".join(wrong), "\n".join(lines)))

@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 
+import calls
 from harness import BANNER, RUN, USAGE, Case, kept, only, output
 
 NODE = "OUTBOUND/006400C8"          # 2:100/200
@@ -35,6 +36,13 @@ def tail_buffer(text, count=None):
     return (bytes([count]) + text).ljust(128, b"\0")
 
 
+def big_env(size, last):
+    """An environment block of size bytes: one long variable, then the
+    string last and the empty string that closes the block."""
+    fill = size - len(last) - 2 - len(b"A=") - 1
+    return b"A=" + b"x" * fill + b"\0" + last + b"\0\0"
+
+
 @only("dos")
 class Exec(Case):
     """UNFLAG.COM started by EXECRAW.COM with a tail and an environment
@@ -46,8 +54,11 @@ class Exec(Case):
 
     def run_exec(self, tail, env=b"TZ=UTC\0\0"):
         self.t.file("EXEC.DAT", tail + env)
-        return self.t.run("D:\\UNFLAG.COM", "EXEC.DAT",
-                          extra_env={"UNFLAG_DOS_PROGRAM": "dos/EXECRAW.COM"})
+        # The arguments as the program reads them: the tail's counted
+        # text, up to its carriage return.
+        text = tail[1:1 + tail[0]].split(b"\r")[0].decode("latin-1")
+        return self.t.run("D:\\UNFLAG.COM", "EXEC.DAT", argv=calls.arguments(text, "dos"),
+                          extra_env={"UNFLAG_PROGRAM": "dos/EXECRAW.COM"})
 
     def expect_exec(self, tail, status, text, env=b"TZ=UTC\0\0"):
         got, out = self.run_exec(tail, env)
@@ -105,6 +116,12 @@ class Exec(Case):
             # TZ=EST5 in the program's memory behind it (in its command
             # tail's buffer, behind the CR) is not taken.
             (b"A=1\0\0", tail_buffer(b" LINE1\\BUSY.1 2 OUTBOUND\r\0TZ=EST5\0"), on),
+            # TZ behind 8 KB of other variables, and at the end of the
+            # largest block that the runner's EXEC passes on (32,686 bytes,
+            # 82 short of the 32 KB that DOS takes): found all the same.
+            (big_env(8300, b"TZ=EST5"), tail, off),
+            (big_env(32686, b"TZ=EST5"), tail, off),
+            (big_env(32686, b"TZ=EST5EDT"), tail, on),
         ]
         for env, tail, (status, text, left) in cases:
             with self.subTest(env=env, tail=tail[:40]):
@@ -152,4 +169,5 @@ class Overrun(Case):
         status, err = self.run_batch(b"type nul > C:\\FILL", 30)
         self.assertEqual(status, 125)
         self.assertIn(b"64 MB", err)
-        self.assertLessEqual(self.t.path("FILL").stat().st_size, 64 << 20)
+        # The file that the run made to the cap goes with the run.
+        self.assertFalse(self.t.path("FILL").exists())

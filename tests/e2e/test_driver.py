@@ -85,7 +85,7 @@ class SessionFlagAttributes(Case):
         self.expect(["D:\\UNFLAG.COM", SESSION, "2", "OUTBOUND"], 0,
                     kept("OUTBOUND\\006400C9.BSY", "2:100/201.0") +
                     "set attributes 0000\nchild status 0001\n",
-                    extra_env={"UNFLAG_DOS_PROGRAM": "dos/ATTRTEST.COM"})
+                    extra_env={"UNFLAG_PROGRAM": "dos/ATTRTEST.COM"})
         self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/",
                                           "OUTBOUND/006400C9.BSY"])
 
@@ -220,7 +220,7 @@ class SessionFile(Case):
         elif TARGET == "dos":
             # READFAIL.COM fails the reads and counts them: one is made.
             self.expect(["D:\\UNFLAG.COM", *args], 0, "failed reads 0001\nchild status 0000\n",
-                        extra_env={"UNFLAG_DOS_PROGRAM": "dos/READFAIL.COM"})
+                        extra_env={"UNFLAG_PROGRAM": "dos/READFAIL.COM"})
         else:
             # Wine's LockFile does not stop another program's reads, and no
             # disk file of wine fails a read: the file comes through a pipe

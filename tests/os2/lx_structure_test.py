@@ -398,7 +398,7 @@ class DosStub(unittest.TestCase):
     """Started on DOS, the file says what it is and ends with status 1."""
 
     def test_dos_stub_in_dosbox(self):
-        env = dict(os.environ, UNFLAG_BUILD=BUILD, UNFLAG_DOS_PROGRAM='UNFLAG2.EXE')
+        env = dict(os.environ, UNFLAG_BUILD=BUILD, UNFLAG_PROGRAM='UNFLAG2.EXE')
         with tempfile.TemporaryDirectory() as tmp:
             r = subprocess.run([os.path.join(ROOT, 'scripts', 'run'), 'dos'], cwd=tmp,
                                env=env, capture_output=True, timeout=300)
