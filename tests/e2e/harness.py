@@ -230,10 +230,12 @@ class Tree:
         trace = Path(tempfile.mkdtemp(prefix="unflag-trace-")) / "TRACE"
         try:
             status, out = self._run(args, tz, extra_env, system_env, cwd, trace)
-            # Until every runner writes a trace, a run without one goes
-            # unchecked: the DOS and OS/2 runners write none yet.
-            if trace.exists():
+            # Every runner writes the trace; a run that ended in the runner
+            # (125) may have none.
+            if status != 125:
                 lines = trace.read_text(encoding="latin-1").splitlines()
+                if not lines:
+                    raise AssertionError("no call of the run %r was traced" % (args,))
                 wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out), child=child)
                 if wrong:
                     raise AssertionError("calls of the run %r:\n%s\ntrace:\n%s" % (
