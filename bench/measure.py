@@ -94,7 +94,7 @@ def runner_env(build):
 
 
 # Per system: the separator of the baselines' list, then the runs to time,
-# the program first, then the baseline its targets are judged by:
+# the program first, then the baseline its goals are judged by:
 # (name, command, environment).  The loader takes the argument text as one
 # argument, as scripts/run os2 gives it.
 SYSTEMS = {
