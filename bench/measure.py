@@ -36,9 +36,9 @@ WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "UNFLAGN.EXE")
 
 NS = (10, 1000, 10000)
 MS = (0, 20000)
-# A wine run costs a second of start-up and ten times the host's per flag,
-# so its series is taken at fewer flags (WINDOWS_NS) and holds more rounds
-# for its time.  The host series holds unflag2 and UNFLAG2.EXE with their
+# A wine run costs some 0.4 s of start-up and twenty times the host's time
+# per flag, so its series is taken at fewer flags (WINDOWS_NS), enough for
+# a second of flags above the start-up, and holds more rounds for its time.  The host series holds unflag2 and UNFLAG2.EXE with their
 # baselines, so that a flag's cost on the loader is set against unflag2's
 # within each round.
 WINDOWS_NS = (10, 1000)
