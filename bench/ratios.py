@@ -57,9 +57,10 @@ class Ratio:
 
     def more_pairs(self, goal):
         """Pairs to add until the interval, narrowing as the square root of
-        the pairs, no longer holds goal, its width and median kept."""
+        the pairs, no longer holds goal; its median kept, and the side that
+        faces the goal, which a skew of the load may have made the longer."""
         n, gap = len(self.values), abs(self.median - goal)
-        half = (self.high - self.low) / 2
-        if gap == 0 or n * (half / gap) ** 2 > SETTLE_MAX:
+        side = self.high - self.median if goal > self.median else self.median - self.low
+        if gap == 0 or n * (side / gap) ** 2 > SETTLE_MAX:
             return f"{SETTLE_MAX}+"
-        return max(1, math.ceil(n * (half / gap) ** 2) - n)
+        return max(1, math.ceil(n * (side / gap) ** 2) - n)

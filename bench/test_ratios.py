@@ -26,10 +26,17 @@ class Verdict(unittest.TestCase):
                 self.assertTrue(Ratio(values).verdict(goal).startswith(verdict))
 
     def test_pairs_to_settle_grow_as_the_median_nears_the_goal(self):
-        r = Ratio([1 + i / 100 for i in range(9)])   # median 1.04, half width 0.03
+        r = Ratio([1 + i / 100 for i in range(9)])   # median 1.04 in [1.01, 1.07]
         self.assertEqual(r.more_pairs(1.015), 4)     # 9 * (0.03 / 0.025)^2 = 12.96
         self.assertEqual(r.more_pairs(1.04), "1000+")
         self.assertIn("about 4 more pairs", r.verdict(1.015))
+
+    def test_pairs_to_settle_from_the_side_that_faces_the_goal(self):
+        # Median 1.04 in [1.01, 1.40]: the long side above decides for a
+        # goal above, the short one below for a goal below.
+        r = Ratio([1.00, 1.01, 1.02, 1.03, 1.04, 1.05, 1.06, 1.40, 1.50])
+        self.assertEqual(r.more_pairs(1.30), 9)      # 9 * (0.36 / 0.26)^2 = 17.3
+        self.assertEqual(r.more_pairs(1.021), 14)    # 9 * (0.03 / 0.019)^2 = 22.4
 
 
 if __name__ == "__main__":
