@@ -44,7 +44,7 @@ MS = (0, 20000)
 WINDOWS_NS = (10, 1000)
 # Seconds that each series may take, and the rounds it takes at least,
 # so that the interval of a median has order statistics to stand on.
-BUDGET = {"host": 100, "windows": 150}
+BUDGET = {"host": 130, "windows": 150}
 LEAST_ROUNDS = 9
 STARTUP_REPS = 31
 EMPTY = "EMPTY.1"       # a session flag file without a line

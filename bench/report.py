@@ -133,7 +133,8 @@ def verdicts(f):
         out.append((text, figure, "met" if ok else "NOT MET"))
 
     def judged(text, r, limit, extra=""):
-        out.append((text, r.text() + extra, r.verdict(limit)))
+        # Three places, so that a bound just past the limit does not print as on it.
+        out.append((text, r.text(".3f") + extra, r.verdict(limit)))
 
     n1 = STRACE_N
     timed = (("unflag2", f.host, NS, "unflag2"), ("os2", f.host, NS, "UNFLAG2.EXE"),
