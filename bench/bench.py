@@ -7,27 +7,33 @@ scripts/bench starts it.  The figures, in the order of the report:
    (UNFLAG2.EXE on the LX loader) and windows (UNFLAGN.EXE under wine), for
    a session flag file of N AKA lines against an outbound of 2N stale flags
    (a .BSY and a .CSY per address, every one found and deleted) plus M
-   unrelated files.  A baseline does nothing but look up and delete the
+   unrelated files (unflag2 and UNFLAG2.EXE at N up to 10,000, UNFLAGN.EXE,
+   whose runs are slower by far, at N up to 1,000).  A baseline does nothing but look up and delete the
    same 2N paths with the system's own calls: bench/flags_unflag2.cpp (on
    the same DOSCALLS on POSIX) next to unflag2, with bench/flags_posix.c
    (bare stat and unlink) for comparison; bench/flags_os2.cpp (an LX built
    like UNFLAG2.EXE, on the same loader) next to UNFLAG2.EXE;
    bench/flags_windows.cpp next to UNFLAGN.EXE; all built by the project's
-   build with UNFLAG_BENCH on (bench/bench.cmake).  The median of a few
-   runs, each program and its baselines taken in turn.  Then the cost of a
-   flag on the loader against unflag2's, and the start-up of each on an
-   empty session flag file.
+   build with UNFLAG_BENCH on (bench/bench.cmake).  The runs come in
+   rounds, as many as each series' time allows: a round takes every run
+   once, every other round backwards, so that a program and its baseline
+   take turns going first and meet the same load.  A ratio is the median
+   of the rounds' ratios, with its interval (ratios.py).  Then the cost of
+   a flag on the loader against unflag2's, from the same rounds, and the
+   start-up of each on an empty session flag file.
 2. System calls of unflag2 per flag (strace -f -c), the DOSCALLS it makes
    per flag (gdb, when installed), and the read() sizes of the session
    flag file.
 3. The sizes of UNFLAG.COM, UNFLAG2.EXE and UNFLAGN.EXE.
 4. Peak memory of unflag2 at N = 10,000 (bench/peak_rss.c).
-Then each target next to its figure, met or not met.
+Then each goal next to its figure: met, NOT MET, or for a ratio whose
+interval holds the goal, unclear (noisy) with the pairs that would settle
+it.
 
 It works in three steps: build() makes the programs and the helpers,
 measure() (measure.py) runs everything on the outbound of workload.py and
 returns the figures, report() (report.py) prints them and judges each
-target.  It asserts nothing about the figures.  It stops with status 1
+goal.  It asserts nothing about the figures.  It stops with status 1
 when a program or a tool is missing, and when a run did not leave exactly
 the unrelated files behind, since its time would then measure something
 else.

@@ -13,7 +13,7 @@ import statistics
 import subprocess
 import time
 
-from workload import (BUILD, LIST, OUTBOUND, PROGRAM_ARGS, ROOT, RUN_DIR, SESSION, WORK,
+from workload import (BUILD, LIST, OUTBOUND, PROGRAM_ARGS, ROOT, SESSION, WORK,
                       ZONE, Outbound, die, flag_names)
 
 RUNNER = os.path.join(ROOT, "scripts", "run")
@@ -36,10 +36,16 @@ WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "UNFLAGN.EXE")
 
 NS = (10, 1000, 10000)
 MS = (0, 20000)
-# Keyed by the runner's targets (scripts/run): unflag2, os2, windows.
-REPS = {"unflag2": 21, "os2": 21, "windows": 7}
-# A Windows run at N=10,000 takes seconds.
-REPS_LARGEST_N = {"unflag2": 21, "os2": 21, "windows": 3}
+# A wine run costs some 0.4 s of start-up and twenty times the host's time
+# per flag, so its series is taken at fewer flags (WINDOWS_NS), enough for
+# a second of flags above the start-up, and holds more rounds for its time.  The host series holds unflag2 and UNFLAG2.EXE with their
+# baselines, so that a flag's cost on the loader is set against unflag2's
+# within each round.
+WINDOWS_NS = (10, 1000)
+# Seconds that each series may take, and the rounds it takes at least,
+# so that the interval of a median has order statistics to stand on.
+BUDGET = {"host": 130, "windows": 150}
+LEAST_ROUNDS = 9
 STARTUP_REPS = 31
 EMPTY = "EMPTY.1"       # a session flag file without a line
 STRACE_N, STRACE_SMALL_N = 1000, 10
@@ -88,7 +94,7 @@ def runner_env(build):
 
 
 # Per system: the separator of the baselines' list, then the runs to time,
-# the program first, then the baseline its targets are judged by:
+# the program first, then the baseline its goals are judged by:
 # (name, command, environment).  The loader takes the argument text as one
 # argument, as scripts/run os2 gives it.
 SYSTEMS = {
@@ -109,38 +115,47 @@ def one_run(ob, system, k, n, m):
     """Seconds of the k-th run of system, the outbound set up beforehand."""
     sep, runs = SYSTEMS[system]
     who, cmd, env = runs[k]
-    ob.make(n, m, sep)
-    with open(os.path.join(RUN_DIR, "stdout.txt"), "wb") as out:
+    cwd = ob.make(n, m, sep)
+    with open(os.path.join(cwd, "stdout.txt"), "wb") as out:
         t0 = time.perf_counter()
-        status = subprocess.call(cmd, cwd=RUN_DIR, stdout=out, env=env)
+        status = subprocess.call(cmd, cwd=cwd, stdout=out, env=env)
         t1 = time.perf_counter()
     ob.check_left(f"{system} {who}", n, m, status)
     return t1 - t0
 
 
-def time_system(ob, system):
-    """{(n, m): (repetitions, [median seconds of each run])}.  Within a
-    repetition the runs are taken in turn, starting each time with the next
-    one, so that a slow spell of the machine does not always meet the same."""
-    runs = len(SYSTEMS[system][1])
-    table = {}
-    for n in NS:
-        for m in MS:
-            reps = REPS_LARGEST_N[system] if n == NS[-1] else REPS[system]
-            secs = [[] for _ in range(runs)]
-            for r in range(reps):
-                for i in range(runs):
-                    k = (r + i) % runs
-                    secs[k].append(one_run(ob, system, k, n, m))
-            table[n, m] = (reps, [statistics.median(s) for s in secs])
-    return table
+def series(systems, ns):
+    """The runs of a round: every run of each system at each N and M, as
+    (system, k, n, m), a program next to its baselines."""
+    return [(s, k, n, m) for n in ns for m in MS for s in systems
+            for k in range(len(SYSTEMS[s][1]))]
+
+
+def time_series(ob, runs, budget):
+    """[{run: seconds}], a round each, as many as budget seconds allow and
+    LEAST_ROUNDS at least.  Every other round takes the runs backwards, so
+    that in each pair of a program and its baseline either goes first as
+    often as the other, and a slow spell of the machine meets both."""
+    rounds, t0 = [], time.perf_counter()
+    while len(rounds) < LEAST_ROUNDS or time.perf_counter() - t0 < budget:
+        order = runs if len(rounds) % 2 == 0 else runs[::-1]
+        rounds.append({run: one_run(ob, *run) for run in order})
+    return rounds
+
+
+def table(rounds, system, ns):
+    """{(n, m): (rounds, [median seconds of each run])} of system."""
+    runs = range(len(SYSTEMS[system][1]))
+    return {(n, m): (len(rounds), [statistics.median(r[system, k, n, m] for r in rounds)
+                                   for k in runs])
+            for n in ns for m in MS}
 
 
 def startup_times(ob):
     """Median seconds of unflag2 and of UNFLAG2.EXE on the loader, each on
     a session flag file without a line: the start and the end alone."""
-    ob.make(0, 0, "/")
-    with open(os.path.join(RUN_DIR, EMPTY), "wb"):
+    cwd = ob.make(0, 0, "/")
+    with open(os.path.join(cwd, EMPTY), "wb"):
         pass
     runs = (("unflag2", [UNFLAG2, EMPTY, str(ZONE), OUTBOUND]),
             ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, f"{EMPTY} {ZONE} {OUTBOUND}"]))
@@ -149,18 +164,19 @@ def startup_times(ob):
         for i in range(len(runs)):
             who, cmd = runs[(r + i) % len(runs)]
             t0 = time.perf_counter()
-            status = subprocess.call(cmd, cwd=RUN_DIR, stdout=subprocess.DEVNULL)
+            status = subprocess.call(cmd, cwd=cwd, stdout=subprocess.DEVNULL)
             secs[who].append(time.perf_counter() - t0)
             if status != 0:
                 die(f"{who} on an empty session flag file: exit status {status}")
     return {who: statistics.median(t) for who, t in secs.items()}
 
 
-def flag_cost(table, k, m):
-    """Seconds a flag of the k-th run of a table at M=m, the start-up taken
-    out: the run at the largest N less the run at the smallest."""
-    lo, hi = NS[0], NS[-1]
-    return (table[hi, m][1][k] - table[lo, m][1][k]) / (2 * (hi - lo))
+def flag_cost(r, system, k, m, ns):
+    """Seconds a flag of the k-th run of system at M=m in the round r, the
+    start-up taken out: the run at the largest N less the run at the
+    smallest."""
+    lo, hi = ns[0], ns[-1]
+    return (r[system, k, hi, m] - r[system, k, lo, m]) / (2 * (hi - lo))
 
 
 def warm(ob, system):
@@ -183,10 +199,10 @@ COLUMNS = (("total", None), ("stat-like", STAT_LIKE), ("getxattr", XATTR),
 
 
 def host_run(ob, what, wrap, cmd, n, m):
-    """Runs cmd under the tool wrap in RUN_DIR, set up for n and m."""
-    ob.make(n, m, "/")
-    with open(os.path.join(RUN_DIR, "stdout.txt"), "wb") as out:
-        r = subprocess.run(wrap + cmd, cwd=RUN_DIR, stdout=out, stderr=subprocess.PIPE,
+    """Runs cmd under the tool wrap, its directory set up for n and m."""
+    cwd = ob.make(n, m, "/")
+    with open(os.path.join(cwd, "stdout.txt"), "wb") as out:
+        r = subprocess.run(wrap + cmd, cwd=cwd, stdout=out, stderr=subprocess.PIPE,
                            text=True)
     ob.check_left(what, n, m, r.returncode)
     return r.stderr
@@ -256,8 +272,8 @@ def doscalls_counts(ob, n):
         cmd += ["-ex", f"break {name}", "-ex", f"ignore {i} 100000000"]
     cmd += ["-ex", "run " + " ".join(PROGRAM_ARGS) + " >stdout.txt",
             "-ex", "info breakpoints", UNFLAG2]
-    ob.make(n, 0, "/")
-    r = subprocess.run(cmd, cwd=RUN_DIR, capture_output=True, text=True)
+    cwd = ob.make(n, 0, "/")
+    r = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
     ob.check_left("unflag2 under gdb", n, 0, 0 if "exited normally" in r.stdout else 1)
     counts, current = {}, None
     for line in r.stdout.splitlines():
@@ -294,12 +310,11 @@ def per_flag(big, small, n1, n0):
 def measure():
     """Runs everything, in the order that the report shows it."""
     ob, f = Outbound(), Figures()
-    f.unflag2 = time_system(ob, "unflag2")
     warm(ob, "os2")
-    f.os2 = time_system(ob, "os2")
+    f.host = time_series(ob, series(("unflag2", "os2"), NS), BUDGET["host"])
     f.startup = startup_times(ob)
     warm(ob, "windows")
-    f.windows = time_system(ob, "windows")
+    f.windows = time_series(ob, series(("windows",), WINDOWS_NS), BUDGET["windows"])
 
     n1, n0 = STRACE_N, STRACE_SMALL_N
     prog, base, doscalls_base = [UNFLAG2] + PROGRAM_ARGS, [POSIX_BASE, LIST], [UNFLAG2_BASE, LIST]
@@ -315,7 +330,7 @@ def measure():
     f.one_flag = one_flag_calls(ob)
     f.dos = doscalls_counts(ob, n1)
     f.reads = session_reads(ob, n1)
-    f.session_size = os.path.getsize(os.path.join(RUN_DIR, SESSION))
+    f.session_size = os.path.getsize(os.path.join(ob.dir(0), SESSION))
 
     f.com, f.exe = os.path.getsize(UNFLAG_COM), os.path.getsize(UNFLAGN)
     f.os2_exe = os.path.getsize(UNFLAG2_EXE)

@@ -1,41 +1,81 @@
 """The bench's report: the figures that measure() found, printed, and each
-target next to its figure, met or not met, judged from the figures alone.
+goal next to its figure, judged from the figures alone.  A ratio of run
+times is the median of the ratios of the rounds, with its interval
+(ratios.py): met when the whole interval is within the goal, NOT MET when
+the whole of it is past the goal, and unclear (noisy) otherwise.
 """
 
 from measure import (COLUMNS, DIR_READS, DOSCALLS, MS, NS, STARTUP_REPS, STRACE_N,
-                     STRACE_SMALL_N, SYSTEMS, column, flag_cost)
+                   STRACE_SMALL_N, SYSTEMS, WINDOWS_NS, column, flag_cost, table)
+from ratios import LEVEL, Ratio
 from workload import BUILD, RUN_DIR
 
-RATIO_TARGET = 1.2
+RATIO_GOAL = 1.2
 FLAT_SLACK = 1.1        # how much more than its baseline a program may grow in M
 COM_LIMIT = 12 * 1024
 EXE_LIMIT = 12 * 1024
 BLOCK = 512
 
 
+def ratio(rounds, of):
+    """The Ratio of of(round) over the rounds."""
+    return Ratio(of(r) for r in rounds)
+
+
+def run_ratio(rounds, system, k, n, m):
+    """The program's time over its k-th run's, round by round."""
+    return ratio(rounds, lambda r: r[system, 0, n, m] / r[system, k, n, m])
+
+
+def growth(rounds, system, k, n):
+    """The k-th run's time at the largest M over its time at the smallest."""
+    return ratio(rounds, lambda r: r[system, k, n, MS[-1]] / r[system, k, n, MS[0]])
+
+
+def flat_ratio(rounds, system, n):
+    """The program's growth in M over its baseline's, round by round."""
+    def of(r):
+        return ((r[system, 0, n, MS[-1]] / r[system, 0, n, MS[0]])
+              / (r[system, 1, n, MS[-1]] / r[system, 1, n, MS[0]]))
+    return ratio(rounds, of)
+
+
+def loader_ratio(rounds, m):
+    """A flag's cost of UNFLAG2.EXE on the loader over unflag2's."""
+    return ratio(rounds, lambda r: flag_cost(r, "os2", 0, m, NS) / flag_cost(r, "unflag2", 0, m, NS))
+
+
+def flag_us(rounds, system, k, m, ns):
+    """The median microseconds a flag of the k-th run of system at M=m."""
+    return ratio(rounds, lambda r: flag_cost(r, system, k, m, ns) * 1e6).median
+
+
 # ---- the report -----------------------------------------------------------------
 
-def print_times(title, system, table):
+def print_times(title, system, rounds, ns):
     """The medians of every run, the program's ratio to each baseline, and
     the time per flag once the start-up is taken out."""
     names = [who for who, _, _ in SYSTEMS[system][1]]
-    w = max(12, max(len(who) for who in names) + 4)     # a column per run and ratio
+    w = max(12, max(len(who) for who in names) + 4)     # a column per run
+    rw = max(20, max(len(who) for who in names) + 4)    # a column per ratio
     print(title)
     print(f"  {'N':>6} {'M':>6} {'flags':>6} {'reps':>4}"
           + "".join(f"{who + ' s':>{w}}" for who in names)
-          + "".join(f"{'/ ' + who:>{w}}" for who in names[1:]))
-    for (n, m), (reps, secs) in table.items():
+          + "".join(f"{'/ ' + who:>{rw}}" for who in names[1:]))
+    for (n, m), (reps, secs) in table(rounds, system, ns).items():
         print(f"  {n:>6} {m:>6} {2 * n:>6} {reps:>4}"
-              + "".join(f"{t:>{w}.4f}" for t in secs)
-              + "".join(f"{secs[0] / t:>{w}.2f}" for t in secs[1:]))
-    lo, hi = NS[0], NS[-1]
+            + "".join(f"{t:>{w}.4f}" for t in secs)
+            + "".join(f"{run_ratio(rounds, system, k, n, m).text():>{rw}}"
+                      for k in range(1, len(names))))
+    lo, hi = ns[0], ns[-1]
     print(f"  per flag, start-up taken out: (time at N={hi} - time at N={lo}) / "
-          f"{2 * (hi - lo)} flags")
+          f"{2 * (hi - lo)} flags, in each round")
     for m in MS:
-        us = [flag_cost(table, k, m) * 1e6 for k in range(len(names))]
+        us = [flag_us(rounds, system, k, m, ns) for k in range(len(names))]
+        per = [ratio(rounds, lambda r, k=k: flag_cost(r, system, 0, m, ns)
+                   / flag_cost(r, system, k, m, ns)).text() for k in range(1, len(names))]
         print(f"    M={m:<6}" + "".join(f" {who} {u:.1f} us," for who, u in zip(names, us))
-              + ",".join(f" {names[0]} / {who} {us[0] / u:.2f}"
-                         for who, u in zip(names[1:], us[1:])))
+            + ",".join(f" {names[0]} / {who} {p}" for who, p in zip(names[1:], per)))
     print()
 
 
@@ -69,7 +109,7 @@ def print_calls(f):
     else:
         print(f"  DOSCALLS of unflag2 at N={n1} (gdb breakpoint counts): calls, per flag")
         for name in DOSCALLS:
-            print(f"    {name:<18} {f.dos[name]:>6} {f.dos[name] / (2 * n1):>8.3f}")
+          print(f"    {name:<18} {f.dos[name]:>6} {f.dos[name] / (2 * n1):>8.3f}")
 
     print(f"  read() on the session flag file of {f.session_size} bytes at N={n1} "
           f"(strace -e trace=read):")
@@ -86,53 +126,57 @@ def same_in_m(f):
 
 
 def verdicts(f):
-    """[(target, figure, "met" or "NOT MET")], from the figures alone."""
+    """[(goal, figure, verdict)], from the figures alone."""
     out = []
 
-    def target(text, figure, ok):
+    def goal(text, figure, ok):
         out.append((text, figure, "met" if ok else "NOT MET"))
 
-    big, n1 = NS[-1], STRACE_N
-    for system, table, name in (("unflag2", f.unflag2, "unflag2"), ("os2", f.os2, "UNFLAG2.EXE"),
-                                ("windows", f.windows, "UNFLAGN.EXE")):
-        runs = SYSTEMS[system][1]
-        for k in (1,):          # the baseline that makes the same calls
-            for m in MS:
-                p, b = table[big, m][1][0], table[big, m][1][k]
-                target(f"{name} / {runs[k][0]} <= {RATIO_TARGET} at N={big}, M={m}",
-                       f"{p / b:.2f}", p / b <= RATIO_TARGET)
-    for table, name in ((f.unflag2, "unflag2"), (f.os2, "UNFLAG2.EXE"), (f.windows, "UNFLAGN.EXE")):
-        p0, b0 = table[big, MS[0]][1][:2]
-        p1, b1 = table[big, MS[-1]][1][:2]
-        target(f"{name} flat in M: time at M={MS[-1]} / M={MS[0]}, N={big}, "
-               f"at most {FLAT_SLACK} x the baseline's", f"{p1 / p0:.2f} (baseline "
-               f"{b1 / b0:.2f})", p1 / p0 <= FLAT_SLACK * b1 / b0)
+    def judged(text, r, limit, extra=""):
+        # Three places, so that a bound just past the limit does not print as on it.
+        out.append((text, r.text(".3f") + extra, r.verdict(limit)))
+
+    n1 = STRACE_N
+    timed = (("unflag2", f.host, NS, "unflag2"), ("os2", f.host, NS, "UNFLAG2.EXE"),
+           ("windows", f.windows, WINDOWS_NS, "UNFLAGN.EXE"))
+    for system, rounds, ns, name in timed:
+        base = SYSTEMS[system][1][1][0]     # the baseline that makes the same calls
+        for m in MS:
+          judged(f"{name} / {base} <= {RATIO_GOAL} at N={ns[-1]}, M={m}",
+                 run_ratio(rounds, system, 1, ns[-1], m), RATIO_GOAL)
+    for system, rounds, ns, name in timed:
+        big = ns[-1]
+        judged(f"{name} flat in M: its time's growth from M={MS[0]} to M={MS[-1]}, "
+             f"N={big}, at most {FLAT_SLACK} x the baseline's",
+             flat_ratio(rounds, system, big), FLAT_SLACK,
+             f" (its {growth(rounds, system, 0, big).median:.2f}, "
+             f"baseline's {growth(rounds, system, 1, big).median:.2f})")
     for m in MS:
-        os2, host = flag_cost(f.os2, 0, m), flag_cost(f.unflag2, 0, m)
-        target(f"UNFLAG2.EXE on the loader / unflag2, a flag's cost at M={m}, "
-               f"<= {RATIO_TARGET}", f"{os2 * 1e6:.1f} / {host * 1e6:.1f} us = {os2 / host:.2f}",
-               os2 / host <= RATIO_TARGET)
+        judged(f"UNFLAG2.EXE on the loader / unflag2, a flag's cost at M={m}, <= {RATIO_GOAL}",
+             loader_ratio(f.host, m), RATIO_GOAL,
+             f" ({flag_us(f.host, 'os2', 0, m, NS):.1f} / "
+             f"{flag_us(f.host, 'unflag2', 0, m, NS):.1f} us)")
     dirs = [column(f.c_prog[m], DIR_READS) for m in MS]
-    target(f"unflag2 flat in M: same calls at M={MS[0]} and M={MS[-1]}, no getdents64",
-           ("same" if same_in_m(f) else "different") + ", getdents64 "
-           + " and ".join(map(str, dirs)), same_in_m(f) and max(dirs) == 0)
-    target("no system call per flag beyond the DOSCALLS baseline's",
-           f"{f.per_flag['total']:.2f} (DOSCALLS {f.doscalls_per_flag['total']:.2f})",
-           round(f.per_flag["total"], 2) <= round(f.doscalls_per_flag["total"], 2))
-    target("at most one delete per flag: unlink calls per flag",
-           f"{f.per_flag['unlink']:.2f}", f.per_flag["unlink"] <= 1)
+    goal(f"unflag2 flat in M: same calls at M={MS[0]} and M={MS[-1]}, no getdents64",
+         ("same" if same_in_m(f) else "different") + ", getdents64 "
+         + " and ".join(map(str, dirs)), same_in_m(f) and max(dirs) == 0)
+    goal("no system call per flag beyond the DOSCALLS baseline's",
+         f"{f.per_flag['total']:.2f} (DOSCALLS {f.doscalls_per_flag['total']:.2f})",
+         round(f.per_flag["total"], 2) <= round(f.doscalls_per_flag["total"], 2))
+    goal("at most one delete per flag: unlink calls per flag",
+         f"{f.per_flag['unlink']:.2f}", f.per_flag["unlink"] <= 1)
     if f.dos is not None:
         finds, dels = f.dos["DosFindFirst"] / (2 * n1), f.dos["DosDelete"] / (2 * n1)
-        target("one lookup, at most one delete per flag, in DOSCALLS",
-               f"DosFindFirst {finds:.2f}, DosDelete {dels:.2f}", finds == 1 and dels <= 1)
+        goal("one lookup, at most one delete per flag, in DOSCALLS",
+             f"DosFindFirst {finds:.2f}, DosDelete {dels:.2f}", finds == 1 and dels <= 1)
     asked = sorted({a for a, _ in f.reads})
-    target(f"session flag file read in {BLOCK}-byte blocks",
-           f"{len(f.reads)} reads, asking {' and '.join(map(str, asked)) or 'nothing'}",
-           asked == [BLOCK])
-    target(f"UNFLAG.COM under 12 KB ({COM_LIMIT} bytes)", f"{f.com} bytes",
-           f.com < COM_LIMIT)
-    target(f"UNFLAG2.EXE under 12 KB ({EXE_LIMIT} bytes)", f"{f.os2_exe} bytes",
-           f.os2_exe < EXE_LIMIT)
+    goal(f"session flag file read in {BLOCK}-byte blocks",
+         f"{len(f.reads)} reads, asking {' and '.join(map(str, asked)) or 'nothing'}",
+         asked == [BLOCK])
+    goal(f"UNFLAG.COM under 12 KB ({COM_LIMIT} bytes)", f"{f.com} bytes",
+         f.com < COM_LIMIT)
+    goal(f"UNFLAG2.EXE under 12 KB ({EXE_LIMIT} bytes)", f"{f.os2_exe} bytes",
+         f.os2_exe < EXE_LIMIT)
     return out
 
 
@@ -140,32 +184,36 @@ def report(f, seconds):
     print(f"UNFLAG benchmark: programs from {BUILD}, outbound in {RUN_DIR}")
     print("N AKA lines, 2N stale flags (a .BSY and a .CSY each, all deleted), M unrelated "
           "files.\nTimes: median wall-clock seconds of the runs, the flags made anew "
-          "before each run.\n")
+          "before each run;\na round takes every run of a system once, every other "
+          "round backwards.\nA ratio: the median of the rounds' ratios, each of a program run and "
+          f"its baseline's\ntaken one after the other, and [the {LEVEL:.0%} interval of that "
+          "median].\n")
     print_times("1a. OS/2 host build: unflag2, against\n"
-                "    DOSCALLS: DosFindFirst + DosFindClose + DosDelete per path, the OS/2\n"
-                "              system's own calls on the same DOSCALLS on POSIX\n"
-                "              (bench/flags_unflag2.cpp), and for comparison\n"
-                "    stat+unlink: bare stat + unlink per path (bench/flags_posix.c)",
-                "unflag2", f.unflag2)
+              "    DOSCALLS: DosFindFirst + DosFindClose + DosDelete per path, the OS/2\n"
+              "              system's own calls on the same DOSCALLS on POSIX\n"
+              "              (bench/flags_unflag2.cpp), and for comparison\n"
+              "    stat+unlink: bare stat + unlink per path (bench/flags_posix.c)",
+              "unflag2", f.host, NS)
     print_times("1b. OS/2: UNFLAG2.EXE on the LX loader, against\n"
-                "    FLAGSLX: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
-                "             own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
-                "    both started by build/lx_loader",
-                "os2", f.os2)
+              "    FLAGSLX: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
+              "             own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
+              "    both started by build/lx_loader",
+              "os2", f.host, NS)
     host, os2 = f.startup["unflag2"], f.startup["UNFLAG2.EXE"]
     print(f"  start-up on an empty session flag file, median of {STARTUP_REPS}: "
           f"unflag2 {host * 1e3:.2f} ms, UNFLAG2.EXE on the loader {os2 * 1e3:.2f} ms "
           f"({os2 / host:.2f} x)")
     for m in MS:
         print(f"  a flag at M={m}: UNFLAG2.EXE on the loader "
-              f"{flag_cost(f.os2, 0, m) * 1e6:.1f} us, unflag2 "
-              f"{flag_cost(f.unflag2, 0, m) * 1e6:.1f} us")
+            f"{flag_us(f.host, 'os2', 0, m, NS):.1f} us, unflag2 "
+            f"{flag_us(f.host, 'unflag2', 0, m, NS):.1f} us, the ratio "
+            f"{loader_ratio(f.host, m).text()}")
     print()
     print_times("1c. Windows: UNFLAGN.EXE under wine, against\n"
-                "    baseline: FindFirstFileA + FindClose + DeleteFileA per path "
-                "(bench/flags_windows.cpp);\n"
-                "    both started by scripts/run windows (a batch file under wine cmd /c)",
-                "windows", f.windows)
+              "    baseline: FindFirstFileA + FindClose + DeleteFileA per path "
+              "(bench/flags_windows.cpp);\n"
+              "    both started by scripts/run windows (a batch file under wine cmd /c)",
+              "windows", f.windows, WINDOWS_NS)
     print_calls(f)
 
     print("3. Program sizes")
@@ -181,7 +229,7 @@ def report(f, seconds):
     print()
 
     rows = verdicts(f)
-    print("5. Targets")
+    print("5. Goals")
     width = max(len(t) for t, _, _ in rows)
     fwidth = max(len(g) for _, g, _ in rows)
     for text, figure, verdict in rows:

@@ -52,42 +52,49 @@ def touch(path, stamp=None):
 
 
 class Outbound:
-    """RUN_DIR, set up for one run after another.  The m unrelated files are
-    made anew only when m changes; every run has been seen to leave them and
+    """A run directory per M in RUN_DIR, set up for one run after another, so
+    that runs at either M can take turns.  The m unrelated files of a
+    directory are made once; every run has been seen to leave them and
     nothing else, and making 20,000 files each time would take longer than
     the runs."""
 
     def __init__(self):
-        self.unrelated = None   # how many unrelated files it holds, None when not known
+        self.ready = set()      # the M whose directory holds its unrelated files
+
+    @staticmethod
+    def dir(m):
+        return os.path.join(RUN_DIR, f"M{m}")
 
     def make(self, n, m, sep):
-        """The session flag file of n AKA lines, an outbound of its 2n flags
-        and m unrelated files, and the baselines' list of the flags' paths
-        with the separator sep."""
-        out = os.path.join(RUN_DIR, OUTBOUND)
-        if self.unrelated != m:
+        """The directory for M=m, returned, with the session flag file of n
+        AKA lines, an outbound of its 2n flags and m unrelated files, and
+        the baselines' list of the flags' paths with the separator sep."""
+        cwd = self.dir(m)
+        out = os.path.join(cwd, OUTBOUND)
+        if m not in self.ready:
             if os.path.isdir(out):
                 shutil.rmtree(out)
             os.makedirs(out)
             for j in range(m):
                 touch(os.path.join(out, f"{0x10000000 + j:08X}.OUT"))
-            self.unrelated = m
+            self.ready.add(m)
         names = flag_names(n)
         for name in names:
             touch(os.path.join(out, name), STAMP)
-        session = os.path.join(RUN_DIR, SESSION)
+        session = os.path.join(cwd, SESSION)
         with open(session, "wb") as f:
             for i in range(n):
                 net, node = address(i)
                 f.write(f"AKA {ZONE}:{net}/{node}\r\n".encode())
         os.utime(session, (STAMP, STAMP))
-        with open(os.path.join(RUN_DIR, LIST), "wb") as f:
+        with open(os.path.join(cwd, LIST), "wb") as f:
             f.write("".join(OUTBOUND + sep + name + "\r\n" for name in names).encode())
+        return cwd
 
     def check_left(self, what, n, m, status):
         """Stops unless the run ended well and left the m unrelated files only."""
-        left = len(os.listdir(os.path.join(RUN_DIR, OUTBOUND))) - m
+        left = len(os.listdir(os.path.join(self.dir(m), OUTBOUND))) - m
         if status != 0 or left != 0:
-            self.unrelated = None
+            self.ready.discard(m)
             die(f"{what} at N={n}, M={m}: exit status {status}, {left} files too many "
                 f"left in the outbound; its figures would measure something else")
