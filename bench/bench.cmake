@@ -21,13 +21,14 @@ target_link_options(peak_rss PRIVATE -static)
 set_target_properties(flags_posix flags_unflag2 peak_rss PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
 
-# The yardsticks of UNFLAG2.EXE and UNFLAGN.EXE, each built as its program
-# is and named as it is, in a directory of its own named for the runner's
-# target: the loader, and the very runner of scripts/run windows, start
-# them exactly as they start the programs.
+# The baselines of UNFLAG2.EXE and UNFLAGN.EXE, BASE2.EXE and BASEN.EXE,
+# each built as its program is, in a directory of its own named for the
+# runner's target: the loader, and the very runner of scripts/run windows
+# (told the file by UNFLAG_PROGRAM), start them exactly as they start the
+# programs.
 file(MAKE_DIRECTORY ${bench_out}/os2 ${bench_out}/windows)
-os2_program(flags_os2 ${bench_out}/os2/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
-  MODULE FLAGSLX SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp)
-windows_program(flags_windows ${bench_out}/windows/UNFLAGN.EXE
+os2_program(flags_os2 ${bench_out}/os2/BASE2.EXE DIR ${CMAKE_BINARY_DIR}/os2
+  MODULE BASE2 SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp)
+windows_program(flags_windows ${bench_out}/windows/BASEN.EXE
   DIR ${CMAKE_BINARY_DIR}/windows
   ENTRY _bench_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_windows.cpp)

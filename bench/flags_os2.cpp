@@ -1,9 +1,9 @@
-// FLAGSLX LIST: the OS/2 program that looks up and deletes every path of
+// BASE2 LIST: the OS/2 program that looks up and deletes every path of
 // the file LIST (one path a line) with the system's own calls, DosFindFirst
 // (attribute 0, FIL_STANDARD), DosFindClose and DosDelete, and nothing
-// else.  Built and bound as UNFLAG2.EXE is, into bench/os2/UNFLAG2.EXE of
+// else.  Built and bound as UNFLAG2.EXE is, into bench/os2/BASE2.EXE of
 // the build, and started the same way on the LX loader, it is the
-// yardstick of what UNFLAG2.EXE adds to the system's cost of a flag.
+// baseline of what UNFLAG2.EXE adds to the system's cost of a flag.
 // Exit status: 0 when every path was found and deleted, 1 otherwise, 125
 // when LIST cannot be read whole.
 #include "bench/os2_flag.h"

@@ -1,6 +1,6 @@
 /* flags_posix LIST: looks up and deletes every path of the file
    LIST (one path a line) with the system's own calls, one stat and one
-   unlink each, and nothing else.  The yardstick that unflag2 is measured
+   unlink each, and nothing else.  The baseline that unflag2 is measured
    against.
    Exit status: 0 when every path was found and deleted, 1 otherwise. */
 #include <stdio.h>

@@ -1,7 +1,7 @@
 // flags_unflag2 LIST: looks up and deletes every path of the file LIST (one
 // path a line) with the OS/2 system's own calls, DosFindFirst (attribute 0,
 // FIL_STANDARD), DosFindClose and DosDelete, and nothing else.  Linked with
-// the same DOSCALLS as unflag2, it is the yardstick of what the program
+// the same DOSCALLS as unflag2, it is the baseline of what the program
 // adds to the system's cost of a flag.
 // Exit status: 0 when every path was found and deleted, 1 otherwise.
 #include <cstdio>

@@ -1,6 +1,6 @@
-// FLAGSW LIST: looks up and deletes every path of the file LIST (one path a
+// BASEN LIST: looks up and deletes every path of the file LIST (one path a
 // line, CR LF or LF) with the system's own calls, FindFirstFileA and
-// FindClose, then DeleteFileA, and nothing else.  The yardstick that
+// FindClose, then DeleteFileA, and nothing else.  The baseline that
 // UNFLAGN.EXE is measured against under the same wine.  Like UNFLAGN it has
 // its own entry point and imports KERNEL32 alone, so that both start alike.
 // Exit status: 0 when every path was found and deleted, 1 otherwise, 125

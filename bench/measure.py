@@ -27,12 +27,12 @@ POSIX_BASE = os.path.join(WORK, "posix", "flags_posix")
 UNFLAG2_BASE = os.path.join(WORK, "posix", "flags_unflag2")
 PEAK_RSS = os.path.join(WORK, "posix", "peak_rss")
 # The OS/2 baseline, an LX started by the loader as the program is.
-OS2_BASE = os.path.join(WORK, "os2", "UNFLAG2.EXE")
-# scripts/run windows starts $UNFLAG_BUILD/UNFLAGN.EXE; the Windows baseline
-# bears that name in a directory of its own, so that the very same runner,
-# batch file and `wine cmd /c` start it as start the program.
+OS2_BASE = os.path.join(WORK, "os2", "BASE2.EXE")
+# scripts/run windows starts $UNFLAG_BUILD/$UNFLAG_PROGRAM: the very same
+# runner, batch file and `wine cmd /c` start the baseline as start the
+# program.
 WINDOWS_BASE_DIR = os.path.join(WORK, "windows")
-WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "UNFLAGN.EXE")
+WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "BASEN.EXE")
 
 NS = (10, 1000, 10000)
 MS = (0, 20000)
@@ -87,9 +87,11 @@ def build():
 
 # ---- timing ---------------------------------------------------------------------
 
-def runner_env(build):
+def runner_env(build, program=None):
     env = dict(os.environ)
     env["UNFLAG_BUILD"] = build
+    if program:
+        env["UNFLAG_PROGRAM"] = program
     return env
 
 
@@ -104,10 +106,10 @@ SYSTEMS = {
         ("stat+unlink", [POSIX_BASE, LIST], None)]),
     "os2": ("\\", [
         ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, " ".join(PROGRAM_ARGS)], None),
-        ("FLAGSLX", [LOADER, OS2_BASE, LIST], None)]),
+        ("BASE2", [LOADER, OS2_BASE, LIST], None)]),
     "windows": ("\\", [
         ("UNFLAGN", [RUNNER, "windows"] + PROGRAM_ARGS, runner_env(BUILD)),
-        ("baseline", [RUNNER, "windows", LIST], runner_env(WINDOWS_BASE_DIR))]),
+        ("BASEN", [RUNNER, "windows", LIST], runner_env(WINDOWS_BASE_DIR, "BASEN.EXE"))]),
 }
 
 
@@ -232,12 +234,15 @@ def column(counts, names):
 def session_reads(ob, n):
     """The read() calls on the session flag file: [(asked, got)]."""
     log = os.path.join(WORK, "strace-read.txt")
-    host_run(ob, "unflag2 under strace", ["strace", "-e", "trace=open,openat,read,close",
+    host_run(ob, "unflag2 under strace", ["strace", "-e", "trace=open,openat,openat2,read,close",
                                       "-o", log], [UNFLAG2] + PROGRAM_ARGS, n, 0)
     fd, reads = None, []
     with open(log) as f:
         for line in f:
-            mo = re.match(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\)\s+=\s+(\d+)', line)
+            # The DOSCALLS open below a drive's folder (openat2 on its
+            # descriptor), the session flag file once to look at it and
+            # once to read it.
+            mo = re.match(r'open(?:at2?)?\((?:\w+, )?"([^"]*)".*\)\s+=\s+(\d+)', line)
             if mo and os.path.basename(mo.group(1)) == SESSION:
                 fd = mo.group(2)
             elif fd is not None:

@@ -1,4 +1,4 @@
-// The system's own cost of a flag on OS/2, for the yardsticks of the bench:
+// The system's own cost of a flag on OS/2, for the baselines of the bench:
 // look the path up as UNFLAG2 does (DosFindFirst, attribute 0,
 // FIL_STANDARD), give the handle back, delete it.
 #ifndef BENCH_OS2_FLAG_H

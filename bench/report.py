@@ -195,8 +195,8 @@ def report(f, seconds):
               "    stat+unlink: bare stat + unlink per path (bench/flags_posix.c)",
               "unflag2", f.host, NS)
     print_times("1b. OS/2: UNFLAG2.EXE on the LX loader, against\n"
-              "    FLAGSLX: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
-              "             own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
+              "    BASE2: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
+              "           own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
               "    both started by build/lx_loader",
               "os2", f.host, NS)
     host, os2 = f.startup["unflag2"], f.startup["UNFLAG2.EXE"]
@@ -210,7 +210,7 @@ def report(f, seconds):
             f"{loader_ratio(f.host, m).text()}")
     print()
     print_times("1c. Windows: UNFLAGN.EXE under wine, against\n"
-              "    baseline: FindFirstFileA + FindClose + DeleteFileA per path "
+              "    BASEN: FindFirstFileA + FindClose + DeleteFileA per path "
               "(bench/flags_windows.cpp);\n"
               "    both started by scripts/run windows (a batch file under wine cmd /c)",
               "windows", f.windows, WINDOWS_NS)

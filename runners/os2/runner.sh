@@ -6,23 +6,14 @@ fail() {
     exit 125
 }
 
-# built CMAKE-TARGET: builds it in the project's build/ (configured first
-# if need be); its output is not ours to show, only whether it worked.
-built() {
-    command -v cmake >/dev/null 2>&1 || return 1
-    if [ ! -f "$root/build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$root/build" >/dev/null 2>&1 || return 1
-    fi
-    cmake --build "$root/build" -j6 --target "$1" >/dev/null 2>&1
-}
-
-# runner_start TARGET PROGRAM CMAKE-TARGET: sets target, root, build (the
+# runner_start TARGET PROGRAM BUILD: sets target, root, build (the
 # folder of $UNFLAG_BUILD, or the project's build/) and program (the file
 # to run: $UNFLAG_PROGRAM or PROGRAM in it, built when it is the project's
 # own and missing), and passes $UNFLAG_TRACE on to the DOSCALLS.
 runner_start() {
     target=$1
     root=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the project's folder"
+    . "$root/runners/build.sh"
     build=${UNFLAG_BUILD:-$root/build}
     up=$(cd "$(dirname "$build")" 2>/dev/null && pwd) || fail "no folder $(dirname "$build")"
     build=$up/$(basename "$build")

@@ -1,0 +1,19 @@
+# What every runner shares; sourced, not run.  $root is the project's
+# folder.
+
+# own_build FOLDER: whether FOLDER (which need not exist yet) is the
+# project's own build/.
+own_build() {
+    [ "$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")" = "$root/build" ]
+}
+
+# built BUILD: makes that build of the project (a CMake target) in the
+# project's own build/, configured first if need be; its output is not
+# the runner's to show, only whether it worked.
+built() {
+    command -v cmake >/dev/null 2>&1 || return 1
+    if [ ! -f "$root/build/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$root/build" >/dev/null 2>&1 || return 1
+    fi
+    cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target "$1" >/dev/null 2>&1
+}
