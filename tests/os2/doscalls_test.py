@@ -8,12 +8,14 @@ made for it, and the whole folder is compared afterwards: names, kinds,
 sizes and contents."""
 
 import os
+import pty
 import re
 import resource
 import shutil
 import stat
 import subprocess
 import tempfile
+import tty
 import unittest
 from pathlib import Path
 
@@ -249,6 +251,45 @@ class Output(Scratch):
                 self.assertEqual(got, (1, None, b""))
                 self.assertEqual(out.read_bytes(), self.full_output()[:limit])
                 self.assertEqual(tree(self.w), self.swept())
+
+
+class Console(Scratch):
+    """Standard output a terminal, as a sysop who starts the program by
+    hand sees it: DosQueryHType says device, and each print goes out at
+    once (one DosWrite each) where a file gets one write at the end; the
+    bytes are the same."""
+
+    def test_a_terminal_gets_each_print_as_it_is_made(self):
+        spec = {"C/FLAGS/BUSY.1": b"AKA 2:100/200\r\nAKA 2:100/201\r\n",
+                "C/OUTBOUND/006400C8.BSY@late": FLAG, "C/OUTBOUND/006400C9.BSY@late": FLAG}
+        text = (BANNER + kept("OUTBOUND\\006400C8.BSY", 200)
+                + kept("OUTBOUND\\006400C9.BSY", 201))
+        for target in TARGETS:
+            for terminal, writes in ((True, 3), (False, 1)):
+                with self.subTest(target=target, terminal=terminal):
+                    self.fresh(spec)
+                    trace = self.w / "trace"
+                    env = {"UNFLAG_TRACE": str(trace)}
+                    if terminal:
+                        ours, theirs = pty.openpty()
+                        tty.setraw(theirs)      # no translation of line ends
+                        try:
+                            status, _, err = self.run_on(target, ["FLAGS\\BUSY.1", "2",
+                                                                  "OUTBOUND"], env, stdout=theirs)
+                        finally:
+                            os.close(theirs)
+                        out = b""
+                        while len(out) < len(text):
+                            out += os.read(ours, 4096)
+                        os.close(ours)
+                    else:
+                        status, out, err = self.run_on(target, ["FLAGS\\BUSY.1", "2",
+                                                                "OUTBOUND"], env)
+                    self.assertEqual((status, out, err), (1, text, b""))
+                    calls = trace.read_text().splitlines()
+                    self.assertEqual(calls.count("DosWrite"), writes)
+                    self.assertEqual(tree(self.w), with_dirs(dict(
+                        plain(spec, self.w), trace=trace.read_bytes())))
 
 
 class Trace(Scratch):

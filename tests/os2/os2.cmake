@@ -51,7 +51,8 @@ endforeach()
 
 # The DOSCALLS on POSIX on real trees, through scripts/run on both OS/2
 # targets: names that would lead off their drive, devices, FIFOs, colons,
-# an output that takes nothing, the trace, and the program's bad pointers.
+# an output that takes nothing, a terminal as standard output, the trace,
+# and the program's bad pointers.
 add_test(NAME os2_doscalls
   COMMAND ${Python3_EXECUTABLE} -m unittest -v doscalls_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
