@@ -846,40 +846,6 @@ lx_enter:
         .popsection
 )");
 
-// OS/2 runs a program from a drive, so DosQueryModuleName always has a
-// full path to give.  A program that lies on none of the drives given
-// gets one for its folder: the last letter from Z: down that is free.
-// (One on a drive whose path is too long for OS/2 keeps it, so that the
-// program's own answer to that can be tried.)
-static void give_module_a_drive()
-{
-    char name[CCHMAXPATH];
-    os2linux_trace_on(false);
-    APIRET rc = DosQueryModuleName(os2linux_module, sizeof name, name);
-    os2linux_trace_on(true);
-    if (rc != ERROR_PATH_NOT_FOUND)
-        return;
-    char folder[PATH_MAX];
-    if (!realpath(exe, folder))
-        refuse("the folder of the file cannot be found: %s", strerror(errno));
-    *strrchr(folder, '/') = 0;
-    char var[] = "OS2LINUX_DRIVE_?";
-    char *letter = var + sizeof var - 2;
-    for (*letter = 'Z'; *letter > 'C'; --*letter) {
-        const char *given = getenv(var);
-        if (!given || !*given)
-            break;
-    }
-    if (*letter == 'C')
-        refuse("no drive letter is free for the folder of the file");
-    os2linux_trace_on(false);
-    rc = setenv(var, *folder ? folder : "/", 1) != 0
-             ? ERROR_PATH_NOT_FOUND : DosQueryModuleName(os2linux_module, sizeof name, name);
-    os2linux_trace_on(true);
-    if (rc != NO_ERROR)
-        refuse("the file has no OS/2 path on drive %c:", *letter);
-}
-
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -898,7 +864,8 @@ int main(int argc, char **argv)
     if (const char *what = make_start_blocks(exe, argv + 2, argc - 2))
         refuse("%s", what);
     os2linux_set_module(exe);
-    give_module_a_drive();
+    if (const char *what = give_module_a_drive(exe))
+        refuse("%s", what);
 
     map_system_stack();
     map_objects();

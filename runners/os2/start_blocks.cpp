@@ -1,5 +1,10 @@
 #include "runners/os2/start_blocks.h"
+#include "runners/os2/os2linux.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -45,4 +50,39 @@ void cannot_start(const char *who, const char *what)
     (void)!write(2, what, strlen(what));
     (void)!write(2, "\n", 1);
     _exit(125);
+}
+
+const char *give_module_a_drive(const char *file)
+{
+    static char why[PATH_MAX + 64];
+    char name[CCHMAXPATH];
+    os2linux_trace_on(false);       // the start's own calls, not the program's
+    APIRET rc = DosQueryModuleName(os2linux_module, sizeof name, name);
+    os2linux_trace_on(true);
+    if (rc != ERROR_PATH_NOT_FOUND)
+        return nullptr;
+    char folder[PATH_MAX];
+    if (!realpath(file, folder)) {
+        snprintf(why, sizeof why, "the folder of the file cannot be found: %s", strerror(errno));
+        return why;
+    }
+    *strrchr(folder, '/') = 0;
+    char var[] = "OS2LINUX_DRIVE_?";
+    char *letter = var + sizeof var - 2;
+    for (*letter = 'Z'; *letter > 'C'; --*letter) {
+        const char *given = getenv(var);
+        if (!given || !*given)
+            break;
+    }
+    if (*letter == 'C')
+        return "no drive letter is free for the folder of the file";
+    os2linux_trace_on(false);
+    rc = setenv(var, *folder ? folder : "/", 1) != 0
+             ? ERROR_PATH_NOT_FOUND : DosQueryModuleName(os2linux_module, sizeof name, name);
+    os2linux_trace_on(true);
+    if (rc != NO_ERROR) {
+        snprintf(why, sizeof why, "the file has no OS/2 path on drive %c:", *letter);
+        return why;
+    }
+    return nullptr;
 }

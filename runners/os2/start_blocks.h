@@ -17,6 +17,15 @@ extern char cmd_block[start_block_size];
 // environment is the process's own.  nullptr, or what does not fit.
 const char *make_start_blocks(const char *name, char **args, int n);
 
+// OS/2 runs a program from a drive, so DosQueryModuleName always has a
+// full path to give.  A program file that lies on none of the drives given
+// gets one for its folder: the last letter from Z: down that is free.  (One
+// on a drive whose path is too long for OS/2 keeps it, so that the
+// program's own answer to that can be tried.)  Called once the program's
+// environment block is made, so that the drive's variable is not in it;
+// nullptr, or what failed.
+const char *give_module_a_drive(const char *file);
+
 // One line on standard error, "WHO: cannot start: WHAT", and status 125:
 // the runner's answer for a program that OS/2 would not start.
 [[noreturn]] void cannot_start(const char *who, const char *what);

@@ -253,6 +253,21 @@ class Output(Scratch):
                 self.assertEqual(tree(self.w), self.swept())
 
 
+class NoDrive(Scratch):
+    """A program whose file lies on none of the drives given (a release
+    unpacked outside drive C:'s folder) still has a path, on a drive of its
+    own, and sweeps the tree it is given."""
+
+    def test_a_program_on_no_drive_sweeps(self):
+        for target in TARGETS:
+            with self.subTest(target=target):
+                self.fresh(C_FLAGS)
+                got = self.run_on(target, ["C:\\FLAGS\\BUSY.1", "2", "C:\\OUTBOUND"],
+                                  {"OS2LINUX_DRIVE_Z": ""})
+                self.assertEqual(got, (0, BANNER, b""))
+                self.assertEqual(tree(self.w), with_dirs(C_SWEPT))
+
+
 class Console(Scratch):
     """Standard output a terminal, as a sysop who starts the program by
     hand sees it: DosQueryHType says device, and each print goes out at
