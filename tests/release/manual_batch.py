@@ -109,6 +109,17 @@ CRASHES = {
         None, {SESSION: AKA, FLAG: (b"", T0)}, [], "", (), [],
         mistake=(SET_OUTBOUND, SET_OUTBOUND.replace(b"OUTBOUND", b"OUTBOUNX")),
         before=("SWEEPO is not there.",)),
+    # An outbound that ends in a separator that UNFLAG does not take off:
+    # other zones' flags would be looked for in the wrong place.  Only NT's
+    # cmd can look at the end of a variable.
+    "0, an outbound that ends in a slash": Crash(
+        ("windows",), {SESSION: AKA, FLAG: (b"", T0)}, [], "", (), [FLAG],
+        mistake=(SET_OUTBOUND, SET_OUTBOUND.replace(b"OUTBOUND", b"OUTBOUND/")),
+        before=("SWEEPO ends in / or \\\\: give the folder alone.",)),
+    "0, an outbound that ends in two backslashes": Crash(
+        ("windows",), {SESSION: AKA, FLAG: (b"", T0)}, [], "", (), [FLAG],
+        mistake=(SET_OUTBOUND, SET_OUTBOUND.replace(b"OUTBOUND", b"OUTBOUND\\\\")),
+        before=("SWEEPO ends in / or \\\\: give the folder alone.",)),
     # CALL SWEEP with no line number: UNFLAG is not run, nothing goes.
     "0, no line number": Crash(
         None, {SESSION: AKA, FLAG: (b"", T0)}, [], None, (), [],

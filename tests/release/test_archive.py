@@ -286,6 +286,16 @@ def exit_statuses():
             for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", text, re.M)]
 
 
+# SWEEPNT.CMD's own look at the end of SWEEPO, after the check that it is
+# there: only NT's cmd can take a variable apart.
+NOT_THERE = "IF NOT EXIST %SWEEPO%\\NUL ECHO SWEEP: SWEEPO is not there. >> UNFLAG.LOG\n"
+ENDS_IN = ('IF "%SWEEPO:~-1%"=="/" GOTO OUTEND\n'
+           'IF NOT "%SWEEPO:~-2%"=="\\\\" GOTO RUN\n'
+           ":OUTEND\n"
+           "ECHO SWEEP: SWEEPO ends in / or \\\\: give the folder alone. >> UNFLAG.LOG\n"
+           ":RUN\n")
+
+
 class Texts(unittest.TestCase):
     """FILE_ID.DIZ and UNFLAG.DOC: plain ASCII, CR LF, their limits, and
     what a sysop must find in them."""
@@ -371,6 +381,7 @@ class Texts(unittest.TestCase):
                          .replace("SWEEP.CMD", "SWEEPNT.CMD")
                          .replace("\nSETLOCAL\n", "\nSETLOCAL\nREM NTFS keeps UTC stamps: no daylight "
                                   "rule (UNFLAG.DOC, 11).\nSET TZ=CET-1\n", 1)
+                         .replace(NOT_THERE, NOT_THERE + ENDS_IN)
                          .replace("ECHO SWEEP", "ECHO %DATE% %TIME% SWEEP"), texts["SWEEPNT.CMD"])
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
