@@ -33,11 +33,11 @@ def kept(flag, node):
     return b"Flag %s for 2:100/%d.0 created by another line!\r\n" % (flag.encode(), node)
 
 
-def make(root, spec):
-    """Makes the tree spec below root: path -> bytes (a file stamped T0,
+def make(root, layout):
+    """Makes the tree layout below root: path -> bytes (a file stamped T0,
     or T0 + 600 for a name ending in "@late", which is cut off), "fifo",
     ("link", target, "{W}" in it standing for root) or "dir"."""
-    for name, what in spec.items():
+    for name, what in layout.items():
         late = name.endswith("@late")
         p = root / name.removesuffix("@late")
         p.parent.mkdir(parents=True, exist_ok=True)
@@ -72,10 +72,10 @@ def tree(root):
     return found
 
 
-def plain(spec, w):
-    """The tree that make(w, spec) makes."""
+def plain(layout, w):
+    """The tree that make(w, layout) makes."""
     return {k.removesuffix("@late"): ("link", v[1].replace("{W}", str(w))) if isinstance(v, tuple)
-            else v for k, v in spec.items()}
+            else v for k, v in layout.items()}
 
 
 def with_dirs(files):
@@ -97,11 +97,11 @@ class Scratch(unittest.TestCase):
         self.w = Path(tempfile.mkdtemp(prefix="unflag-doscalls-")).resolve()
         self.addCleanup(shutil.rmtree, self.w, ignore_errors=True)
 
-    def fresh(self, spec):
+    def fresh(self, layout):
         shutil.rmtree(self.w)
         self.w.mkdir()
         (self.w / "C").mkdir()
-        make(self.w, spec)
+        make(self.w, layout)
 
     def run_on(self, target, args, env=None, stdin=b"", stdout=subprocess.PIPE, limit=None):
         full = dict(os.environ, TZ="UTC", UNFLAG_BUILD=str(BUILD),
@@ -208,12 +208,12 @@ class Output(Scratch):
     nodes = 300
 
     def crashed(self):
-        spec = {"C/FLAGS/BUSY.1": b"".join(b"AKA 2:100/%d\r\n" % n
+        layout = {"C/FLAGS/BUSY.1": b"".join(b"AKA 2:100/%d\r\n" % n
                                          for n in range(1, self.nodes + 2))}
         for n in range(1, self.nodes + 1):
-            spec["C/OUTBOUND/0064%04X.BSY@late" % n] = FLAG
-        spec["C/OUTBOUND/0064%04X.BSY" % (self.nodes + 1)] = FLAG
-        self.fresh(spec)
+            layout["C/OUTBOUND/0064%04X.BSY@late" % n] = FLAG
+        layout["C/OUTBOUND/0064%04X.BSY" % (self.nodes + 1)] = FLAG
+        self.fresh(layout)
 
     def swept(self):
         want = {"C/FLAGS/BUSY.1": (self.w / "C/FLAGS/BUSY.1").read_bytes(), "C": "dir"}
@@ -275,14 +275,14 @@ class Console(Scratch):
     bytes are the same."""
 
     def test_a_terminal_gets_each_print_as_it_is_made(self):
-        spec = {"C/FLAGS/BUSY.1": b"AKA 2:100/200\r\nAKA 2:100/201\r\n",
+        layout = {"C/FLAGS/BUSY.1": b"AKA 2:100/200\r\nAKA 2:100/201\r\n",
                 "C/OUTBOUND/006400C8.BSY@late": FLAG, "C/OUTBOUND/006400C9.BSY@late": FLAG}
         text = (BANNER + kept("OUTBOUND\\006400C8.BSY", 200)
                 + kept("OUTBOUND\\006400C9.BSY", 201))
         for target in TARGETS:
             for terminal, writes in ((True, 3), (False, 1)):
                 with self.subTest(target=target, terminal=terminal):
-                    self.fresh(spec)
+                    self.fresh(layout)
                     trace = self.w / "trace"
                     env = {"UNFLAG_TRACE": str(trace)}
                     if terminal:
@@ -304,7 +304,7 @@ class Console(Scratch):
                     calls = trace.read_text().splitlines()
                     self.assertEqual(calls.count("DosWrite"), writes)
                     self.assertEqual(tree(self.w), with_dirs(dict(
-                        plain(spec, self.w), trace=trace.read_bytes())))
+                        plain(layout, self.w), trace=trace.read_bytes())))
 
 
 class Trace(Scratch):
