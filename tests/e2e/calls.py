@@ -142,11 +142,11 @@ def _number(text, i, spaces, width):
     j = i
     while j < len(text) and text[j] in spaces:
         j += 1
-    neg = j < len(text) and text[j] in "+-" and text[j] == "-"
+    neg = j < len(text) and text[j] == "-"
     if j < len(text) and text[j] in "+-":
         j += 1
     k, v = j, 0
-    while k < len(text) and text[k].isdigit() and text[k] in "0123456789":
+    while k < len(text) and text[k] in "0123456789":
         v = v * 10 + int(text[k])
         k += 1
         if v > 0xFFFFFFFF and width == "address":
