@@ -53,6 +53,8 @@ class Ratio:
         if self.low > goal:
             return "NOT MET"
         more = self.more_pairs(goal)
+        if isinstance(more, str):
+            return f"unclear (noisy): more than {SETTLE_MAX} more pairs"
         return f"unclear (noisy): about {more} more pair{'' if more == 1 else 's'}"
 
     def more_pairs(self, goal):

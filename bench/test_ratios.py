@@ -30,6 +30,7 @@ class Verdict(unittest.TestCase):
         self.assertEqual(r.more_pairs(1.015), 4)     # 9 * (0.03 / 0.025)^2 = 12.96
         self.assertEqual(r.more_pairs(1.04), "1000+")
         self.assertIn("about 4 more pairs", r.verdict(1.015))
+        self.assertTrue(r.verdict(1.04).endswith("more than 1000 more pairs"))
 
     def test_pairs_to_settle_from_the_side_that_faces_the_goal(self):
         # Median 1.04 in [1.01, 1.40]: the long side above decides for a
