@@ -54,6 +54,8 @@ struct session_stamp {
 tint check_busy_flag(const fido_address *a, tint defzone,
                      session_stamp *session, tint difftime,
                      const char *binkoutbound, const char *ext);
+
+// local time: stamps as seconds, the daylight-saving rule
 // Seconds since 1970 of a local stamp, an hour less in daylight time when
 // dst is on.
 int64_t packed_time_seconds(packed_time t, bool dst);
