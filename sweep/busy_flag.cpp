@@ -17,20 +17,19 @@ tint check_busy_flag(const fido_address *a, tint defzone,
     char path[flag_path_size];
     size_t n = (size_t)make_flag_path(path, a, defzone, binkoutbound);
     size_t e = text_length(ext);
-    if (n + e >= sizeof path || !flag_path_has_names(a, defzone)) {
-        // Never looked up or deleted under a shortened name: the system
-        // would cut it to the name of another file, or another zone's.
+    // Never looked up or deleted under a shortened name: it would be the
+    // name of another file, or another zone's.
+    if (n + e >= sizeof path)
         return report(MSG_PATH_TOO_LONG, ext, a, r_not_deleted);
-    }
     for (size_t i = 0; i <= e; i++)
         path[n + i] = ext[i];
 
     packed_time flag_time;
-    int found_as = find_plain_file(path, &flag_time);
+    int found_as = flag_path_fits(path, text_length(binkoutbound))
+                       ? find_plain_file(path, &flag_time) : name_too_long;
     if (found_as == not_found)
         return r_clean;
-    // The system cannot name it (below a deep current directory), and it
-    // may well be there.
+    // The system cannot name it, and it may well be there.
     if (found_as == name_too_long)
         return report(MSG_PATH_TOO_LONG, ext, a, r_not_deleted);
     if (difftime >= 0) {

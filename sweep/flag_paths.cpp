@@ -20,12 +20,3 @@ tint make_flag_path(char *buf, const fido_address *a, tint defzone,
     return format_text(buf, flag_path_size, "%s." ZONE_EXT "\\%04X%04X.PNT\\%08X",
                        out, a->zone, a->net, a->node, a->point);
 }
-
-bool flag_path_has_names(const fido_address *a, tint defzone)
-{
-    tint limit = name_extension_limit();
-    if (a->zone == defzone || limit <= 0)
-        return true;
-    char ext[12];
-    return format_text(ext, sizeof ext, ZONE_EXT, a->zone) <= limit;
-}

@@ -34,10 +34,6 @@ tint parse_address(const char *text, fido_address *a);
 enum { flag_path_size = 256 };
 tint make_flag_path(char *buf, const fido_address *a, tint defzone,
                     const char *binkoutbound);
-// Whether the system can name the zone's directory that make_flag_path
-// builds for a: false when its extension (the zone in hexadecimal) is
-// longer than the system's names allow, as 1000 or FFFF are on DOS.
-bool flag_path_has_names(const fido_address *a, tint defzone);
 
 // The session flag file's stamp, which every flag is measured against.
 // known is false when the system could not give the time; path names the

@@ -1,6 +1,7 @@
 // The DOS system layer (system.h): files, console, environment and exit,
 // each one or a few INT 21h calls.
 #include "platform/system.h"
+#include "platform/dos/names.h"
 #include "platform/dos/open_failure.h"
 #include "platform/dos/dos.h"
 
@@ -187,12 +188,17 @@ static bool full_path_fits(const char *path)
     return (f.levels ? f.length : f.length + 1) <= dos_full_path_max;
 }
 
+// The program's names must stay as they are, and MS-DOS must hold the
+// whole path (DOSBox would find some that MS-DOS cannot).
+bool flag_path_fits(const char *path, size_t own)
+{
+    return dos_extensions_fit(path + own) && full_path_fits(path);
+}
+
 // Search attribute 0: DOS itself passes over hidden and system files,
 // directories and volume labels.
 int find_plain_file(const char *path, packed_time *t)
 {
-    if (!full_path_fits(path))
-        return name_too_long;
     unsigned char record[43];
     uint32_t kept = get_dta();
     set_dta((uint32_t)dos_segment() << 16 | near_offset(record));
@@ -209,12 +215,6 @@ int remove_file(const char *path)
 {
     dos_regs r = {0x4100, 0, 0, near_offset(path)};
     return dos_call(&r) ? dos_error(r.ax) : 0;
-}
-
-// DOS names are 8.3.
-tint name_extension_limit()
-{
-    return 3;
 }
 
 int sys_open_failure(int code)

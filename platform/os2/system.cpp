@@ -71,6 +71,13 @@ int sys_file_time(uintptr_t h, packed_time *t)
     return 0;
 }
 
+// HPFS names have no extension of a fixed size, and a path that OS/2
+// cannot name it answers as too long when it is looked up.
+bool flag_path_fits(const char *, size_t)
+{
+    return true;
+}
+
 // Attribute 0 finds normal and read-only files only: the system itself
 // passes over hidden and system files and directories.  The handle is
 // given back at once, so nothing stays open on the file found.
@@ -99,11 +106,6 @@ int remove_file(const char *path)
     return (int)DosDelete(path);
 }
 
-// HPFS names have no extension of a fixed size.
-tint name_extension_limit()
-{
-    return 0;
-}
 
 int sys_open_failure(int code)
 {

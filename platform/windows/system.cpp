@@ -100,10 +100,11 @@ int remove_file(const char *path)
     return DeleteFileA(path) ? 0 : 1;
 }
 
-// Long names: no extension of a fixed size.
-tint name_extension_limit()
+// Long names: no extension of a fixed size, and a path up to the
+// program's 255 characters is one that Windows names.
+bool flag_path_fits(const char *, size_t)
 {
-    return 0;
+    return true;
 }
 
 int sys_open_failure(int code)

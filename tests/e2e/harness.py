@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -142,6 +143,27 @@ def only(*systems):
     return unittest.skipUnless(SYSTEM in systems, "not on " + SYSTEM)
 
 
+# UNFLAG_KEEP_TRACES=DIR keeps each run's trace in DIR, named by the
+# target, the module and the run's place in it, with the scratch folders'
+# random names taken out: two builds whose programs make the same calls
+# leave the same files.
+KEEP = os.environ.get("UNFLAG_KEEP_TRACES")
+kept_runs = 0
+
+
+def keep_trace(lines):
+    global kept_runs
+    if not KEEP:
+        return
+    kept_runs += 1
+    module = os.path.splitext(os.path.basename(sys.argv[-1]))[0]
+    # AL of a DOS call that takes AH alone is whatever the register held.
+    ah_only = {w for w in calls.SYSTEMS["dos"]["allowed"] if len(w) == 5}
+    lines = [l[:5] + ".." + l[7:] if l[:5] in ah_only and len(l) >= 7 else l for l in lines]
+    text = re.sub(r"unflag-(e2e|trace)-[A-Za-z0-9_]+", r"unflag-\1-X", "\n".join(lines))
+    Path(KEEP, "%s_%s_%04d" % (TARGET, module, kept_runs)).write_text(text + "\n", encoding="latin-1")
+
+
 class Tree:
     """A scratch directory that the program runs in."""
 
@@ -234,6 +256,7 @@ class Tree:
             # (125) may have none.
             if status != 125:
                 lines = trace.read_text(encoding="latin-1").splitlines()
+                keep_trace(lines)
                 if not lines:
                     raise AssertionError("no call of the run %r was traced" % (args,))
                 wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out), child=child)

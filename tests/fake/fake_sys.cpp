@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/dos/names.h"
 #include "platform/dos/open_failure.h"
 #include "platform/os2/open_failure.h"
 #include "sweep/sweep.h"
@@ -163,9 +164,9 @@ int remove_file(const char *path)
     return 0;
 }
 
-tint name_extension_limit()
+bool flag_path_fits(const char *path, size_t own)
 {
-    return (tint)st.name_extension_limit;
+    return !st.names_8_3 || dos_extensions_fit(path + own);
 }
 
 // The codes of the system that the fake stands for: OS/2's (and

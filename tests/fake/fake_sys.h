@@ -38,7 +38,7 @@ struct state {
     std::vector<unsigned> read_blocks; // reads give at most these, in turn (0: as asked)
     bool read_error_at_end = false; // a read at the end of the data fails
     bool long_open_codes = true;
-    int name_extension_limit = 0;   // 3: names are 8.3, as on DOS
+    bool names_8_3 = false;         // names are 8.3, as on DOS
     bool stdout_device = false;
     bool tz_set = false;
     std::string tz;

@@ -254,7 +254,7 @@ TEST_F(busy_flag, a_flag_the_system_cannot_name_is_reported_untouched)
 TEST_F(busy_flag, a_zone_directory_the_system_cannot_name_is_reported_untouched)
 {
     const struct {
-        int limit;          // name_extension_limit: 3 on DOS, 0 elsewhere
+        int limit;          // the extension's limit: 3 on DOS, none (0) elsewhere
         long zone, defzone;
         const char *looked_up;  // nullptr: reported, not looked up
     } cases[] = {
@@ -273,7 +273,7 @@ TEST_F(busy_flag, a_zone_directory_the_system_cannot_name_is_reported_untouched)
         SCOPED_TRACE(testing::Message() << "limit " << c.limit << " zone " << c.zone);
         for (long difftime : {15L, -1L}) {
             fake::reset();
-            fake::st.name_extension_limit = c.limit;
+            fake::st.names_8_3 = c.limit == 3;
             fake::add("C:\\OUT.100\\00010001.BSY", "", session);
             if (c.looked_up)
                 fake::add(c.looked_up, "", session);
