@@ -219,14 +219,17 @@ class Tree:
         flag file when it is no file of the tree (a pipe).  Every call of
         the program is checked (calls.py) against what the run may do."""
         # A test program of the DOS runner that starts the program as its
-        # child: its own first argument is the program.
-        child = TARGET == "dos" and "UNFLAG_PROGRAM" in (extra_env or {})
-        if argv is None:
+        # child: its own first argument is the program.  Elsewhere what a
+        # helper passes on is the program's arguments only when the test
+        # says so (argv); otherwise they are not known.
+        helper = "UNFLAG_PROGRAM" in (extra_env or {})
+        child = TARGET == "dos" and helper
+        if argv is None and (child or not helper):
             argv = calls.arguments(" ".join(args[1:] if child else args), SYSTEM)
         if session is None and argv:
             f = self.host_file(argv[0], cwd, dict(os.environ, **(extra_env or {})))
             session = f.read_bytes() if f and f.is_file() else None
-        deletable = calls.flag_names(argv, session, BITS)
+        deletable = calls.flag_names(argv, session, BITS) if argv is not None else set()
         trace = Path(tempfile.mkdtemp(prefix="unflag-trace-")) / "TRACE"
         try:
             status, out = self._run(args, tz, extra_env, system_env, cwd, trace)
@@ -236,7 +239,8 @@ class Tree:
                 lines = trace.read_text(encoding="latin-1").splitlines()
                 if not lines:
                     raise AssertionError("no call of the run %r was traced" % (args,))
-                wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out), child=child)
+                wrong = calls.problems(SYSTEM, lines, argv, deletable, printed=bool(out),
+                                       child=child)
                 if wrong:
                     raise AssertionError("calls of the run %r:\n%s\ntrace:\n%s" % (
                         args, "\n".join(wrong), "\n".join(lines)))
