@@ -242,8 +242,10 @@ class Tree:
                 wrong = calls.problems(SYSTEM, lines, argv, deletable, printed=bool(out),
                                        child=child)
                 if wrong:
-                    raise AssertionError("calls of the run %r:\n%s\ntrace:\n%s" % (
-                        args, "\n".join(wrong), "\n".join(lines)))
+                    err = self.last_stderr.decode("latin-1")
+                    raise AssertionError("calls of the run %r (status %d%s):\n%s\ntrace:\n%s" % (
+                        args, status, err and ", standard error %r" % err, "\n".join(wrong),
+                        "\n".join(lines)))
         finally:
             shutil.rmtree(trace.parent, ignore_errors=True)
         return status, out
