@@ -131,6 +131,18 @@ def too_long(addr):
             "Path of .CSY flag for %s too long!\n") % (addr, addr)
 
 
+def dos_folder(length):
+    """A folder of the tree in 8.3 names (AAAAAAAA/BBBBBBBB/...), whose
+    path has length characters."""
+    parts, n = [], 0
+    while length - n > 9:
+        parts.append(chr(ord("A") + len(parts)) * 8)
+        n += 9
+    rest = length - n
+    parts += ["Y" * 4, "Z" * 4] if rest == 9 else ["Z" * rest]
+    return "/".join(parts)
+
+
 def windows_epoch(tz, *wall):
     """The epoch second that Windows shows as the wall time under zone tz:
     it shifts every stamp by the offset in force now, not at the stamp."""
