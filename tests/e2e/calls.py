@@ -205,8 +205,8 @@ def each_call(system, calls, deletable):
                 out.append(here + "an open without %s of its name first" % (s["before_open"],))
             rest = calls[i + 1:]
             until = next((j for j, p in enumerate(rest) if p.is_(s["open"])), len(rest))
-            if s["after_open"] and any(p.is_(s["read"]) for p in rest[:until]) and \
-                    not rest[0].is_(s["after_open"]):
+            if s["after_open"] and c.gave() is not False and \
+                    any(p.is_(s["read"]) for p in rest[:until]) and not rest[0].is_(s["after_open"]):
                 out.append(here + "a file read without %s right after its open" % s["after_open"])
         elif c.is_(s["find"]):
             if not follows(i, s["before_find"]):
@@ -282,8 +282,9 @@ def steps(s, calls, argv, bits, printed):
     ends at the usage text or at the zone test opens, searches and deletes
     nothing and (DOS) sets no INT 24h vector; any other run sets that
     vector once before it opens the session flag file (DOS), opens that
-    file first, and takes its time once, after the open and before the
-    first read, which comes before any search.  Only for a run whose
+    file first, and, unless that open failed (where the trace says so:
+    then nothing more), takes its time once, after the open and before
+    the first read, which comes before any search.  Only for a run whose
     program reached the banner (printed) and whose arguments are known."""
     def of(word):
         return [i for i, c in enumerate(calls) if word and c.is_(word)]
@@ -317,6 +318,9 @@ def steps(s, calls, argv, bits, printed):
                        "flag file's open")
         out += [where(calls, i) + "sets the INT 24h vector again" for i in crit[1:]]
     times = of(s["file_time"])
+    if calls[session].gave() is False:
+        return out + [where(calls, i) + "reads, searches or deletes after the session flag "
+                      "file's open failed" for i in sorted(reads + times + touches) if i > session]
     if reads and (len(times) != 1 or not session < times[0] < reads[0]):
         out.append("the session flag file's time is not taken once between its open and its "
                    "first read")

@@ -140,6 +140,13 @@ CASES = [
     row("os2", CLOSED_TWICE, "call 13, 'DosClose 00000004': closes a handle that no open of "
         "the run gave"),
 
+    # A read after the session flag file's open failed.
+    row("os2", ["DosQueryModuleName", "DosQueryHType",
+                "DosOpen LINE1\\BUSY.1 00000000 00000000 0001 00000040 00000000 -> -",
+                "DosRead", "DosWrite", "DosExit"],
+        "the file read is never closed",
+        "call 4, 'DosRead': reads, searches or deletes after the session flag file's open failed"),
+
     # The session flag file's time taken twice.
     row("os2", after(RUNS["os2"], "DosQueryFileInfo", "DosQueryFileInfo"),
         "the session flag file's time is not taken once between its open and its first read"),
