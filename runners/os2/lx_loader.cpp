@@ -693,7 +693,10 @@ enum { libc_sysinfo = 0x10 };   // the entry's place in glibc's i386 thread bloc
 // vDSO's, so the C library no longer calls through the vDSO: a call from
 // there is refused like any other.  Only the signal returns pass from
 // anywhere: the C library makes them from code of its own, and they
-// reach no file.  A refused call is a SIGSYS, the program's trap.
+// reach no file.  A refused call is a SIGSYS, the program's trap.  (The
+// vDSO's own clock functions would fall back to a Linux call from inside
+// the vDSO, which is refused too: the loader and its DOSCALLS read no
+// clock.)
 static void block_system_calls()
 {
     uint32_t entry;
@@ -702,6 +705,7 @@ static void block_system_calls()
         refuse("the C library does not call Linux through the vDSO's entry");
     asm volatile("movl %0, %%gs:%c1" : : "r"((uint32_t)(uintptr_t)&loader_linux_call),
                  "i"(libc_sysinfo) : "memory");
+    // A jump names how many of the instructions behind it it passes over.
     const uint32_t from = (uint32_t)(uintptr_t)loader_linux_return;
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
