@@ -66,7 +66,8 @@ enum { host_max = PATH_MAX };
 
 // One line per call of the program, in the order made, into the file that
 // OS2LINUX_TRACE names (set by the runner): the name, then the deciding
-// arguments.  Each line is written when complete, so a trap loses none.
+// arguments, and behind " -> " the handle that an open or a search gave.
+// What a call was given is written before it is made, so a trap loses none.
 static int trace_fd = -1;
 static char trace_file[host_max];
 static int trace_error;         // errno of the first write that failed
@@ -279,6 +280,20 @@ static void put(ULONG *p, ULONG v)
 {
     need(p, sizeof *p, true);
     memcpy(p, &v, sizeof v);
+}
+
+// The end of the line of a call that gives a handle, whose arguments went
+// out before it was made: " -> " and the handle, or "-" when it failed.
+static void trace_gives(APIRET rc, const ULONG *handle)
+{
+    if (trace_fd < 0 || !trace_open)
+        return;
+    trace_text("->");
+    if (rc == NO_ERROR)
+        trace_hex(get(handle), 8);
+    else
+        trace_text("-");
+    trace_end();
 }
 
 // ---- paths ------------------------------------------------------------------
@@ -825,16 +840,9 @@ static APIRET unlink_unshared(const place *pl)
 // The program opens a file only to read it, and only if it exists: DosOpen
 // serves that, and refuses any other action or access as a mode it does
 // not take.
-extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
-                                   ULONG, ULONG, ULONG fsOpenFlags,
-                                   ULONG fsOpenMode, PEAOP2 peaop2)
+static APIRET open_file(PCSZ name, PHFILE pHf, PULONG pulAction, ULONG fsOpenFlags,
+                        ULONG fsOpenMode, PEAOP2 peaop2)
 {
-    trace_call("DosOpen");
-    need_text(name);
-    trace_text(name);
-    trace_hex(fsOpenFlags, 4);
-    trace_hex(fsOpenMode, 8);
-    trace_end();
     ULONG access = fsOpenMode & 0x07, share = fsOpenMode & 0x70;
     if (peaop2 || fsOpenFlags != (OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW) ||
         access != OPEN_ACCESS_READONLY ||
@@ -867,6 +875,24 @@ extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction,
     put(pHf, (ULONG)fd);
     put(pulAction, FILE_EXISTED);
     return NO_ERROR;
+}
+
+extern "C" APIRET APIENTRY DosOpen(PCSZ name, PHFILE pHf, PULONG pulAction, ULONG cbFile,
+                                   ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode,
+                                   PEAOP2 peaop2)
+{
+    trace_call("DosOpen");
+    need_text(name);
+    trace_text(name);
+    trace_hex(cbFile, 8);
+    trace_hex(ulAttribute, 8);
+    trace_hex(fsOpenFlags, 4);
+    trace_hex(fsOpenMode, 8);
+    trace_hex((ULONG)(uintptr_t)peaop2, 8);
+    trace_flush();
+    APIRET rc = open_file(name, pHf, pulAction, fsOpenFlags, fsOpenMode, peaop2);
+    trace_gives(rc, pHf);
+    return rc;
 }
 
 extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
@@ -922,6 +948,7 @@ extern "C" APIRET APIENTRY DosWrite(HFILE hFile, const void *pBuffer, ULONG cbWr
 extern "C" APIRET APIENTRY DosClose(HFILE hFile)
 {
     trace_call("DosClose");
+    trace_hex(hFile, 8);
     trace_end();
     if (private_handle(hFile))
         return ERROR_INVALID_HANDLE;
@@ -1085,15 +1112,9 @@ static APIRET search(const place *pl, ULONG search_attr, char *found, struct sta
     return rc;
 }
 
-extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute,
-                                        PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
-                                        ULONG ulInfoLevel)
+static APIRET find_first(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
+                         ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel)
 {
-    trace_call("DosFindFirst");
-    need_text(pszFileSpec);
-    trace_text(pszFileSpec);
-    trace_hex(flAttribute, 4);
-    trace_end();
     if (ulInfoLevel != FIL_STANDARD)
         return ERROR_INVALID_LEVEL;
     need(phdir, sizeof *phdir, true);
@@ -1140,9 +1161,25 @@ extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flA
     return NO_ERROR;
 }
 
+extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute,
+                                        PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
+                                        ULONG ulInfoLevel)
+{
+    trace_call("DosFindFirst");
+    need_text(pszFileSpec);
+    trace_text(pszFileSpec);
+    trace_hex(flAttribute, 4);
+    trace_flush();
+    APIRET rc = find_first(pszFileSpec, phdir, flAttribute, pfindbuf, cbBuf, pcFileNames,
+                           ulInfoLevel);
+    trace_gives(rc, phdir);
+    return rc;
+}
+
 extern "C" APIRET APIENTRY DosFindClose(HDIR hDir)
 {
     trace_call("DosFindClose");
+    trace_hex(hDir, 8);
     trace_end();
     if (hDir >= first_created + search_slots || hDir < HDIR_SYSTEM || !search_open[hDir])
         return ERROR_INVALID_HANDLE;

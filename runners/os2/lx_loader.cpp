@@ -52,6 +52,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <asm/ldt.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -660,11 +665,66 @@ static void make_tib()
         refuse("no selector for the thread information block: %s", strerror(errno));
 }
 
+// The one place from which Linux takes a call once the program is loaded:
+// the C library makes every call of its own through the entry that its
+// thread block names (GS:10h, otherwise the vDSO's __kernel_vsyscall),
+// and that entry becomes this, which keeps every register but EAX as the
+// vDSO's does.
+extern "C" void loader_linux_call();
+extern "C" char loader_linux_return[];
+asm(R"(
+        .pushsection .text
+        .type   loader_linux_call, @function
+loader_linux_call:
+        int     $0x80
+loader_linux_return:
+        ret
+        .popsection
+)");
+enum { libc_sysinfo = 0x10 };   // the entry's place in glibc's i386 thread block
+
 // From here on a Linux system call made by the program's own code (int
-// 80h, sysenter, syscall) is a trap of the program: the byte at dispatch
-// says whether the loader or the program is running.
+// 80h, sysenter, syscall) is a trap of the program, twice over.  The byte
+// at dispatch says whether the loader or the program is running; as the
+// program can write that byte, a seccomp filter also refuses every call
+// that does not come from loader_linux_call, or that is not of i386 (a
+// program that switched to a 64-bit code segment).  Linux reports a
+// 32-bit syscall or sysenter, wherever it was made, at an address of the
+// vDSO's, so the C library no longer calls through the vDSO: a call from
+// there is refused like any other.  Only the signal returns pass from
+// anywhere: the C library makes them from code of its own, and they
+// reach no file.  A refused call is a SIGSYS, the program's trap.  (The
+// vDSO's own clock functions would fall back to a Linux call from inside
+// the vDSO, which is refused too: the loader and its DOSCALLS read no
+// clock.)
 static void block_system_calls()
 {
+    uint32_t entry;
+    asm volatile("movl %%gs:%c1, %0" : "=r"(entry) : "i"(libc_sysinfo));
+    if (entry != getauxval(AT_SYSINFO))
+        refuse("the C library does not call Linux through the vDSO's entry");
+    asm volatile("movl %0, %%gs:%c1" : : "r"((uint32_t)(uintptr_t)&loader_linux_call),
+                 "i"(libc_sysinfo) : "memory");
+    // A jump names how many of the instructions behind it it passes over.
+    const uint32_t from = (uint32_t)(uintptr_t)loader_linux_return;
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigreturn, 6, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sigreturn, 5, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, from, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer) + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof *filter), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        refuse("Linux system calls cannot be kept from the program: %s", strerror(errno));
     *dispatch = dispatch_allow;
     if (prctl(PR_SET_SYSCALL_USER_DISPATCH, PR_SYS_DISPATCH_ON, 0, 0, dispatch) != 0)
         refuse("Linux system calls cannot be kept from the program: %s", strerror(errno));

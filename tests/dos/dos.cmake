@@ -27,7 +27,8 @@ dos_program(dos_readfail ${dos_out}/READFAIL.COM DIR ${dos_test_dir}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/readfail_test.S)
 
 # EXECRAW.COM runs UNFLAG.COM as a child with a command tail and an
-# environment block taken byte for byte from a file.
+# environment block taken byte for byte from a file, and with the current
+# directories and drive that it is given.
 dos_program(dos_execraw ${dos_out}/EXECRAW.COM DIR ${dos_test_dir}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/execraw.S)
 

@@ -1,8 +1,18 @@
-"""The one check of a run's calls: the program makes only the calls that
-its system's list names, opens files for reading only, changes nothing
-but by deleting a .BSY or .CSY flag of an address of its session flag
-file, and makes each operation's calls in their order.  The calls come
-from the runner's trace (UNFLAG_TRACE; its format is in the README)."""
+"""The one check of a run's calls, read as a whole: the program makes only
+the calls that its system's list names, each open with the very flags and
+modes that it must use, and changes nothing but by deleting a .BSY or .CSY
+flag of an address of its session flag file, once for each search that
+found it; every handle that it opens is closed in time; and the steps of a
+run come in their place, for each system and each way a run ends.  The
+calls come from the runner's trace (UNFLAG_TRACE; its format is in the
+README).  Where a system writes its output late (the banner at the exit
+when standard output is a file), the order is that of the calls.
+
+What a trace does not show is not checked: the handle that an open gives
+and a close takes, and whether a search found anything, are followed where
+the trace has them (OS/2 and Windows; on DOS once the watcher writes them:
+an open or a search that gave AX ends in " -> XXXX", one that failed in
+" -> -", and the close names its handle as "BX=XXXX")."""
 
 import re
 
@@ -15,51 +25,91 @@ SYSTEMS = {
         allowed={"21 3D00", "21 3F", "21 40", "21 3E", "21 4400", "21 4300", "21 5700",
                  "21 2F", "21 1A", "21 4E", "21 41", "21 2524", "21 54", "21 4C",
                  "21 30", "21 47"},
-        # read_only: the open's last words (on DOS its AX) when it is for reading.
-        open="21 3D", read_only=("21 3D00",), read="21 3F", close="21 3E", write="21 40",
+        open="21 3D", read="21 3F", close="21 3E", write="21 40",
         find="21 4E", delete="21 41", exit="21 4C", device="21 4400",
         before_open=("21 4300",), after_open="21 4400",
-        before_find=("21 2F", "21 1A"), after_find=("21 1A",), find_close=None),
+        before_find=("21 2F", "21 1A"), after_find=("21 1A",), find_close=None,
+        critical="21 2524", file_time="21 5700",
+        gives=("21 3D", "21 4E"), takes=("21 3E",)),
     "os2": dict(
         allowed={"DosOpen", "DosRead", "DosWrite", "DosClose", "DosQueryHType",
                  "DosQueryFileInfo", "DosFindFirst", "DosFindClose", "DosDelete",
                  "DosQueryModuleName", "DosExit"},
-        open="DosOpen", read_only=("0001", "00000040"), read="DosRead", close="DosClose",
+        open="DosOpen", read="DosRead", close="DosClose",
         write="DosWrite", find="DosFindFirst", delete="DosDelete", exit="DosExit",
         device="DosQueryHType", before_open=(), after_open="DosQueryHType",
-        before_find=(), after_find=(), find_close="DosFindClose"),
+        before_find=(), after_find=(), find_close="DosFindClose",
+        critical=None, file_time="DosQueryFileInfo",
+        gives=("DosOpen", "DosFindFirst"), takes=("DosClose", "DosFindClose")),
     "windows": dict(
         allowed={"GetFileAttributesA", "CreateFileA", "ReadFile", "CloseHandle", "GetFileTime",
                  "FileTimeToLocalFileTime", "FileTimeToDosDateTime", "FindFirstFileA",
                  "FindNextFileA", "FindClose", "DeleteFileA", "GetLastError", "GetStdHandle",
                  "WriteFile", "GetCommandLineA", "GetModuleFileNameA", "ExitProcess",
                  "GetTimeZoneInformation", "GetFileType", "GetEnvironmentVariableA"},
-        open="CreateFileA", read_only=("80000000", "00000003", "3"), read="ReadFile",
+        open="CreateFileA", read="ReadFile",
         close="CloseHandle", write="WriteFile", find="FindFirstFileA", delete="DeleteFileA",
         exit="ExitProcess", device="GetFileType", before_open=("GetFileAttributesA",),
-        after_open=None, before_find=(), after_find=(), find_close="FindClose"),
+        after_open=None, before_find=(), after_find=(), find_close="FindClose",
+        critical=None, file_time="GetFileTime",
+        gives=("CreateFileA", "FindFirstFileA", "GetFileAttributesA"),
+        takes=("CloseHandle", "FindClose", "FindNextFileA")),
 }
 
+# What an open must be given, field by field: the field's name, its place
+# among the words behind the name (None: the DOS word's AX), and its value.
+# Windows passes GetFileAttributesA's result as the attributes (ATTRIBUTES).
+ATTRIBUTES = object()
+OPEN_FIELDS = {
+    "dos": [("AX (read access, compatibility sharing)", None, "3D00")],
+    "os2": [("size", 0, "00000000"), ("attribute", 1, "00000000"), ("open flags", 2, "0001"),
+            ("open mode", 3, "00000040"), ("EA buffer", 4, "00000000")],
+    "windows": [("access", 0, "80000000"), ("share mode", 1, "00000003"),
+                ("inheritable", 2, "1"), ("disposition", 3, "3"),
+                ("flags and attributes", 4, ATTRIBUTES), ("template", 5, "00000000")],
+}
+# The flags of CreateFileA that change what an open does to the file.
+WINDOWS_FLAGS = {0x04000000: "FILE_FLAG_DELETE_ON_CLOSE deletes the file at its close",
+                 0x02000000: "FILE_FLAG_BACKUP_SEMANTICS", 0x80000000: "FILE_FLAG_WRITE_THROUGH",
+                 0x40000000: "FILE_FLAG_OVERLAPPED", 0x00200000: "FILE_FLAG_OPEN_REPARSE_POINT"}
+
 # The words behind a call's name in its trace line, after the name it takes.
-TAIL = {"CreateFileA": 3, "DosOpen": 2, "DosFindFirst": 1}
+TAIL = {"CreateFileA": 6, "DosOpen": 5, "DosFindFirst": 1}
 
 
 class Call:
-    """One line of a trace: its word (the function, or on DOS "21 XXXX")
-    and the name that it takes, if any."""
+    """One line of a trace: its word (the function, or on DOS "21 XXXX"),
+    the name that it takes, if any, the words behind the name, what it gave
+    (None when the trace does not say, "-" when it failed) and the handle
+    that it takes (None when the trace does not say)."""
 
-    def __init__(self, line):
-        self.line = line
+    def __init__(self, line, system):
+        self.line, self.result, self.handle = line, None, None
         if line.startswith("21 "):
-            self.word, self.name, self.args = line[:7], line[8:], ()
+            self.word, rest = line[:7], line[8:]
         else:
             self.word, _, rest = line.partition(" ")
+        if any(self.is_(w) for w in system["gives"]):
+            m = re.match(r"(.*) -> (\S+)\Z", rest, re.S)
+            if m:
+                rest, self.result = m.groups()
+        if any(self.is_(w) for w in system["takes"]):
+            self.handle = (rest[3:] if rest.startswith("BX=") else rest) or None
+            rest = ""
+        if line.startswith("21 "):
+            self.name, self.args = rest, ()
+        else:
             parts = rest.rsplit(" ", TAIL.get(self.word, 0)) if rest else [""]
             self.name, self.args = parts[0], tuple(parts[1:])
 
     def is_(self, word):
         """Whether this is the call that word names (on DOS by AH or AX)."""
         return self.word.startswith(word) if word.startswith("21 ") else self.word == word
+
+    def gave(self):
+        """Whether the call succeeded: True, False, or None when the trace
+        does not say."""
+        return None if self.result is None else self.result != "-"
 
 
 def child_calls(calls):
@@ -72,18 +122,61 @@ def child_calls(calls):
     return calls[start + 1:end + 1]
 
 
-def problems(system, lines, deletable, printed, child=False):
+def problems(system, lines, argv, deletable, printed, child=False):
     """What is wrong with the calls of a run (a list of texts, empty when
-    nothing is): lines are the trace's lines, deletable the names of the
-    flags that the program may delete, printed whether the run wrote to
-    standard output (a start-up failure writes to standard error only, and
-    the trace does not tell the two apart), child whether a test program
-    started the program (DOS only)."""
+    nothing is): lines are the trace's lines, argv the program's arguments
+    (None when not known), deletable the names of the flags that the
+    program may delete, printed whether the run wrote to standard output (a
+    start-up failure writes to standard error only, and the trace does not
+    tell the two apart), child whether a test program started the program
+    (DOS only)."""
     s = SYSTEMS[system]
-    calls = [Call(line) for line in lines]
+    calls = [Call(line, s) for line in lines]
     if child:
         calls = child_calls(calls)
-    out = []
+    session = argv[0] if argv else None
+    return (each_call(system, calls, deletable) + handles(s, calls, session) +
+            steps(s, calls, argv, 16 if system == "dos" else 32, printed))
+
+
+def where(calls, i):
+    return "call %d, %r: " % (i + 1, calls[i].line)
+
+
+def open_problems(system, calls, i):
+    """How the open at calls[i] differs from the open that the program must
+    make."""
+    c, out = calls[i], []
+    for what, at, want in OPEN_FIELDS[system]:
+        got = c.word[3:] if at is None else (c.args[at] if at < len(c.args) else "?")
+        why = ""
+        if want is ATTRIBUTES:
+            # GetFileAttributesA's result right before, or 0 when it failed;
+            # the flags in got that it does not have are named.
+            before = calls[i - 1] if i > 0 else None
+            attr = before.result if before and before.is_("GetFileAttributesA") and \
+                before.name == c.name else None
+            want = None if attr is None else "00000000" if attr == "FFFFFFFF" else attr
+            extra = (int(got, 16) & ~int(want or "0", 16)
+                     if re.fullmatch("[0-9A-F]{8}", got) else 0)
+            named = [text for bit, text in WINDOWS_FLAGS.items() if extra & bit]
+            why = (", GetFileAttributesA's result" if want not in (None, "00000000") else "")
+            why += "".join(" (%s)" % text for text in named)
+            if want is None:
+                if named:
+                    out.append(where(calls, i) + "opens with %s %s%s" % (what, got, why))
+                continue
+        if got != want:
+            out.append(where(calls, i) + "opens with %s %s, not %s%s" % (what, got, want, why))
+    return out
+
+
+def each_call(system, calls, deletable):
+    """The calls one by one and with what comes right before and after:
+    each on the list, each open's flags, each search's calls around it, and
+    each delete: of a flag, after the one search of that name that found
+    it, once."""
+    s, out = SYSTEMS[system], []
 
     def follows(i, words, name=None):
         """Whether the calls right before call i are words, in order (each
@@ -92,47 +185,147 @@ def problems(system, lines, deletable, printed, child=False):
         return len(got) == len(words) and all(
             c.is_(w) and (name is None or c.name == name) for c, w in zip(got, words))
 
-    search = None       # the last search: [its name, whether closed]
+    # The last search: its name, whether it found anything (None: not
+    # known), its handle, whether it is closed, whether a delete followed.
+    search = None
+
+    def still_open(sure):
+        """Whether the last search is not closed, on a system that closes
+        its searches: one that found something (sure), or that may have."""
+        return bool(s["find_close"] and search and not search["closed"] and
+                    (search["found"] is True if sure else search["found"] is not False))
+
     for i, c in enumerate(calls):
-        where = "call %d, %r: " % (i + 1, c.line)
+        here = where(calls, i)
         if not any(c.is_(w) for w in s["allowed"]):
-            out.append(where + "not a call of the program")
+            out.append(here + "not a call of the program")
         elif c.is_(s["open"]):
-            if ((c.word,) + c.args)[-len(s["read_only"]):] != s["read_only"]:
-                out.append(where + "opens for more than reading")
+            out += open_problems(system, calls, i)
             if not follows(i, s["before_open"], c.name):
-                out.append(where + "an open without %s of its name first" % s["before_open"])
+                out.append(here + "an open without %s of its name first" % (s["before_open"],))
             rest = calls[i + 1:]
             until = next((j for j, p in enumerate(rest) if p.is_(s["open"])), len(rest))
-            if s["after_open"] and any(p.is_(s["read"]) for p in rest[:until]) and \
-                    not rest[0].is_(s["after_open"]):
-                out.append(where + "a file read without %s right after its open" % s["after_open"])
+            if s["after_open"] and c.gave() is not False and \
+                    any(p.is_(s["read"]) for p in rest[:until]) and not rest[0].is_(s["after_open"]):
+                out.append(here + "a file read without %s right after its open" % s["after_open"])
         elif c.is_(s["find"]):
             if not follows(i, s["before_find"]):
-                out.append(where + "a search without %s right before it" % (s["before_find"],))
+                out.append(here + "a search without %s right before it" % (s["before_find"],))
             if s["after_find"] and not (i + 1 < len(calls) and calls[i + 1].is_(s["after_find"][0])):
-                out.append(where + "a search without %s right after it" % s["after_find"][0])
-            search = [c.name, False]
+                out.append(here + "a search without %s right after it" % s["after_find"][0])
+            if still_open(True):
+                out.append(here + "a search while the one before it is still open")
+            search = dict(name=c.name, found=c.gave(), handle=c.result, closed=False,
+                          deleted=False)
         elif s["find_close"] and (c.is_(s["find_close"]) or c.is_("FindNextFileA")):
-            if not search or search[1]:
-                out.append(where + "no search is open")
-            else:
-                search[1] = c.is_(s["find_close"])
+            if not still_open(False):
+                out.append(here + "no search is open")
+            elif c.handle is not None and search["handle"] not in (None, c.handle):
+                out.append(here + "takes a handle that the open search does not have")
+            elif c.is_(s["find_close"]):
+                search["closed"] = True
         elif c.is_(s["delete"]):
             if c.name not in deletable:
-                out.append(where + "deletes what is no flag of an address of the session flag file")
-            if not search or search[0] != c.name:
-                out.append(where + "deletes what the last search did not look for")
-            elif s["find_close"] and not search[1]:
-                out.append(where + "deletes what a search still open found")
+                out.append(here + "deletes what is no flag of an address of the session flag file")
+            if not search or search["name"] != c.name:
+                out.append(here + "deletes what the last search did not look for")
+            elif search["found"] is False:
+                out.append(here + "deletes what the last search did not find")
+            elif still_open(False):
+                out.append(here + "deletes what a search still open found")
+            elif search["deleted"]:
+                out.append(here + "deletes again what one search found: a delete made twice")
+            if search:
+                search["deleted"] = True
+    if still_open(True):
+        out.append("the last search is never closed")
     reads = [i for i, c in enumerate(calls) if c.is_(s["read"])]
     if reads and not any(c.is_(s["close"]) for c in calls[reads[-1]:]):
         out.append("the file read is never closed")
-    writes = [i for i, c in enumerate(calls) if c.is_(s["write"])]
-    if printed and writes and not any(c.is_(s["device"]) for c in calls[:writes[0]]):
-        out.append("standard output is written before its %s" % s["device"])
     if not calls or not calls[-1].is_(s["exit"]):
         out.append("the run does not end with %s" % s["exit"])
+    return out
+
+
+def handles(s, calls, session):
+    """Every handle that an open gives, but the session flag file's (the
+    first open of the name session, or the first open when that is None),
+    closed before the program's next open, search or delete; every handle
+    closed before the exit; no handle closed that no open gave.  Only the
+    handles that the trace shows."""
+    out, held, late, exempt = [], {}, set(), None
+    for i, c in enumerate(calls):
+        if c.is_(s["open"]) or c.is_(s["find"]) or c.is_(s["delete"]):
+            for h, j in held.items():
+                if j != exempt and h not in late:
+                    late.add(h)
+                    out.append(where(calls, j) + "its handle %s is not closed before call %d, %r"
+                               % (h, i + 1, c.line))
+        if c.is_(s["open"]) and c.gave():
+            if exempt is None and session in (None, c.name):
+                exempt = i
+            held[c.result] = i
+        elif c.is_(s["close"]) and c.handle is not None:
+            if c.handle in held:
+                del held[c.handle]
+                late.discard(c.handle)
+            else:
+                out.append(where(calls, i) + "closes a handle that no open of the run gave")
+    for h, j in held.items():
+        out.append(where(calls, j) + "its handle %s is never closed" % h)
+    return out
+
+
+def steps(s, calls, argv, bits, printed):
+    """The steps of a run in their place, by the way it ends: the device
+    query of standard output before its first write; a run that
+    ends at the usage text or at the zone test opens, searches and deletes
+    nothing and (DOS) sets no INT 24h vector; any other run sets that
+    vector once before it opens the session flag file (DOS), opens that
+    file first, and, unless that open failed (where the trace says so:
+    then nothing more), takes its time once, after the open and before
+    the first read, which comes before any search.  Only for a run whose
+    program reached the banner (printed) and whose arguments are known."""
+    def of(word):
+        return [i for i, c in enumerate(calls) if word and c.is_(word)]
+
+    out, writes = [], of(s["write"])
+    if printed and writes and not any(c.is_(s["device"]) for c in calls[:writes[0]]):
+        out.append("standard output is written before its %s" % s["device"])
+    if not printed or argv is None:
+        return out
+
+    opens, crit, reads = of(s["open"]), of(s["critical"]), of(s["read"])
+    touches = sorted(opens + of(s["find"]) + of(s["delete"]))
+    if len(argv) not in (3, 4) or zone_of(argv[1], bits) == 0:
+        end = "the usage text" if len(argv) not in (3, 4) else "the zone test"
+        out += [where(calls, i) + "sets the INT 24h vector in a run that ends at " + end
+                for i in crit]
+        out += [where(calls, i) + "opens, searches or deletes in a run that ends at " + end
+                for i in touches]
+        return out
+    session = next((i for i in opens if calls[i].name == argv[0]), None)
+    if session is None:
+        return out + ["the session flag file %s is never opened" % argv[0]]
+    if opens[0] != session:
+        out.append(where(calls, opens[0]) + "opens a file before the session flag file")
+    if s["critical"]:
+        if not crit:
+            out.append("the INT 24h vector (%s) is never set between the zone test and the "
+                       "session flag file's open" % s["critical"])
+        elif crit[0] > session:
+            out.append(where(calls, crit[0]) + "sets the INT 24h vector after the session "
+                       "flag file's open")
+        out += [where(calls, i) + "sets the INT 24h vector again" for i in crit[1:]]
+    times = of(s["file_time"])
+    if calls[session].gave() is False:
+        return out + [where(calls, i) + "reads, searches or deletes after the session flag "
+                      "file's open failed" for i in sorted(reads + times + touches) if i > session]
+    if reads and (len(times) != 1 or not session < times[0] < reads[0]):
+        out.append("the session flag file's time is not taken once between its open and its "
+                   "first read")
+    out += [where(calls, i) + "searches or deletes before the session flag file is read"
+            for i in touches if i > session and (not reads or i < reads[0])]
     return out
 
 

@@ -31,3 +31,9 @@ foreach(target dos os2 unflag2 windows)
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
   endforeach()
 endforeach()
+
+# The call check itself, on traces written by hand: each fault it must name.
+add_test(NAME e2e_call_check
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v calls_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(e2e_call_check PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")

@@ -132,6 +132,18 @@ def too_long(addr):
             "Path of .CSY flag for %s too long!\n") % (addr, addr)
 
 
+def dos_folder(length):
+    """A folder of the tree in 8.3 names (AAAAAAAA/BBBBBBBB/...), whose
+    path has length characters."""
+    parts, n = [], 0
+    while length - n > 9:
+        parts.append(chr(ord("A") + len(parts)) * 8)
+        n += 9
+    rest = length - n
+    parts += ["Y" * 4, "Z" * 4] if rest == 9 else ["Z" * rest]
+    return "/".join(parts)
+
+
 def windows_epoch(tz, *wall):
     """The epoch second that Windows shows as the wall time under zone tz:
     it shifts every stamp by the offset in force now, not at the stamp."""
@@ -241,14 +253,17 @@ class Tree:
         flag file when it is no file of the tree (a pipe).  Every call of
         the program is checked (calls.py) against what the run may do."""
         # A test program of the DOS runner that starts the program as its
-        # child: its own first argument is the program.
-        child = TARGET == "dos" and "UNFLAG_PROGRAM" in (extra_env or {})
-        if argv is None:
+        # child: its own first argument is the program.  Elsewhere what a
+        # helper passes on is the program's arguments only when the test
+        # says so (argv); otherwise they are not known.
+        helper = "UNFLAG_PROGRAM" in (extra_env or {})
+        child = TARGET == "dos" and helper
+        if argv is None and (child or not helper):
             argv = calls.arguments(" ".join(args[1:] if child else args), SYSTEM)
         if session is None and argv:
             f = self.host_file(argv[0], cwd, dict(os.environ, **(extra_env or {})))
             session = f.read_bytes() if f and f.is_file() else None
-        deletable = calls.flag_names(argv, session, BITS)
+        deletable = calls.flag_names(argv, session, BITS) if argv is not None else set()
         trace = Path(tempfile.mkdtemp(prefix="unflag-trace-")) / "TRACE"
         try:
             status, out = self._run(args, tz, extra_env, system_env, cwd, trace)
@@ -259,10 +274,13 @@ class Tree:
                 keep_trace(lines)
                 if not lines:
                     raise AssertionError("no call of the run %r was traced" % (args,))
-                wrong = calls.problems(SYSTEM, lines, deletable, printed=bool(out), child=child)
+                wrong = calls.problems(SYSTEM, lines, argv, deletable, printed=bool(out),
+                                       child=child)
                 if wrong:
-                    raise AssertionError("calls of the run %r:\n%s\ntrace:\n%s" % (
-                        args, "\n".join(wrong), "\n".join(lines)))
+                    err = self.last_stderr.decode("latin-1")
+                    raise AssertionError("calls of the run %r (status %d%s):\n%s\ntrace:\n%s" % (
+                        args, status, err and ", standard error %r" % err, "\n".join(wrong),
+                        "\n".join(lines)))
         finally:
             shutil.rmtree(trace.parent, ignore_errors=True)
         return status, out

@@ -1,7 +1,8 @@
 """What the DOS program meets of its system and only a parent's EXEC can
 give it: the NUL device, command tails and environment blocks made byte
-for byte (EXECRAW.COM runs UNFLAG.COM with them), the densest tails; and
-a DOSBox that overruns, which the runner kills."""
+for byte and current directories of any depth (EXECRAW.COM runs UNFLAG.COM
+with them), the densest tails; and a DOSBox that overruns, which the
+runner kills."""
 
 import calendar
 import os
@@ -9,7 +10,7 @@ import signal
 import subprocess
 
 import calls
-from harness import BANNER, RUN, USAGE, Case, kept, only, output
+from harness import BANNER, RUN, USAGE, Case, dos_folder, kept, only, output, too_long
 
 NODE = "OUTBOUND/006400C8"          # 2:100/200
 
@@ -52,16 +53,19 @@ class Exec(Case):
         super().setUp()
         self.t.file("LINE1/BUSY.1", "AKA 2:100/200\n")
 
-    def run_exec(self, tail, env=b"TZ=UTC\0\0"):
+    def run_exec(self, tail, env=b"TZ=UTC\0\0", places=()):
         self.t.file("EXEC.DAT", tail + env)
         # The arguments as the program reads them: the tail's counted
         # text, up to its carriage return.
         text = tail[1:1 + tail[0]].split(b"\r")[0].decode("latin-1")
-        return self.t.run("D:\\UNFLAG.COM", "EXEC.DAT", argv=calls.arguments(text, "dos"),
+        return self.t.run("D:\\UNFLAG.COM", "EXEC.DAT", *places,
+                          argv=calls.arguments(text, "dos"),
                           extra_env={"UNFLAG_PROGRAM": "dos/EXECRAW.COM"})
 
-    def expect_exec(self, tail, status, text, env=b"TZ=UTC\0\0"):
-        got, out = self.run_exec(tail, env)
+    def expect_exec(self, tail, status, text, env=b"TZ=UTC\0\0", places=()):
+        """places: the current directories and drive that EXECRAW.COM
+        leaves the program (its PLACE arguments)."""
+        got, out = self.run_exec(tail, env, places)
         body = text if isinstance(text, bytes) else output(text)
         self.assertEqual(out, BANNER + body + output("child status %04X\n" % status))
         self.assertEqual(got, 0)
@@ -112,6 +116,8 @@ class Exec(Case):
             # A variable before TZ is passed over up to its NUL, not to
             # the byte 01h in its value.
             (b"A=\x01\0TZ=EST5\0\0", tail, off),
+            # A string that begins with byte 01h is a string like any other.
+            (b"\x01X=1\0TZ=EST5\0\0", tail, off),
             # The search ends at the empty string that closes the block: a
             # TZ=EST5 in the program's memory behind it (in its command
             # tail's buffer, behind the CR) is not taken.
@@ -128,6 +134,47 @@ class Exec(Case):
                 self.april_pair()
                 self.expect_exec(tail, status, text, env=env)
                 self.assertEqual(self.flags_left(), left)
+
+    def test_full_paths_from_the_current_directories_a_parent_leaves(self):
+        # MS-DOS names a flag by a full path of at most 79 characters: the
+        # drive, a backslash, the current directory of that drive for a
+        # relative path, the path, "." and ".." resolved.  A flag past it
+        # is reported as too long and left.  Here a parent has made a
+        # folder the current directory of C: (and, where it says so, E:
+        # the current drive); the node's flag takes 13 characters behind
+        # the outbound.
+        node = too_long("2:100/200.0")
+        deep54, deep55 = dos_folder(54), dos_folder(55)
+        out61, out63, out64 = dos_folder(61), dos_folder(63), dos_folder(64)
+        cases = [
+            # (current folder of C:, the other places, outbound as typed,
+            # the outbound in the tree, status, text)
+            # C:\ + 54 + \OUTBOUND\006400C8.BSY: 79 in full, 21 as given; then 80.
+            (deep54, (), "OUTBOUND", deep54 + "/OUTBOUND", 0, ""),
+            (deep55, (), "OUTBOUND", deep55 + "/OUTBOUND", 2, node),
+            # The same with C: named, from E:, where nothing is that deep.
+            (deep54, ("E:",), "C:OUTBOUND", deep54 + "/OUTBOUND", 0, ""),
+            (deep55, ("E:",), "C:OUTBOUND", deep55 + "/OUTBOUND", 2, node),
+            # ".." takes back the last folder of the current one, not the
+            # first: C:\Z + \ + 61 + 13 = 79 in full.
+            ("Z/AAAAAAAA.AAA", (), "..\\" + out61, "Z/" + out61, 0, ""),
+            # ".." one below the root leads to the root: 79 as given, 79 in full.
+            ("AAAAAAAA.AAA", (), "..\\" + out63, out63, 0, ""),
+            # A drive that is not there holds no flag: nothing to measure,
+            # though C:\ and the path would be 80.
+            ("", (), "Q:" + out64, None, 0, ""),
+        ]
+        for here, places, typed, outbound, status, text in cases:
+            with self.subTest(current=here, places=places, outbound=typed):
+                flag = outbound and self.t.file(outbound + "/006400C8.BSY")
+                if here:
+                    self.t.dir(here)
+                    places = ("C:\\" + here.replace("/", "\\"),) + places
+                tail = tail_buffer((" C:\\LINE1\\BUSY.1 2 %s\r" % typed.replace("/", "\\"))
+                                   .encode())
+                self.expect_exec(tail, status, text, places=places)
+                if flag:
+                    self.assertEqual(flag.exists(), status != 0)
 
 
 @only("dos")

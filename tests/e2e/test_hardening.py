@@ -3,7 +3,8 @@ but the exact stale flags."""
 
 import random
 
-from harness import BUILD, T0, TARGET, Case, cant_delete, cant_open, only, too_long
+from harness import (BUILD, T0, TARGET, Case, cant_delete, cant_open, dos_folder, only,
+                     too_long)
 
 SESSION = "LINE1\\BUSY.1"
 NODE = "OUTBOUND/006400C8"          # 2:100/200
@@ -150,18 +151,6 @@ class FullPath(Case):
                             extra_env=tree_is_drive_c(self.t))
                 for ext in (".BSY", ".CSY"):
                     self.assertEqual(self.t.path(base + "/" + NODE + ext).exists(), status != 0)
-
-
-def dos_folder(length):
-    """A folder of the tree in 8.3 names (AAAAAAAA/BBBBBBBB/...), whose
-    path has length characters."""
-    parts, n = [], 0
-    while length - n > 9:
-        parts.append(chr(ord("A") + len(parts)) * 8)
-        n += 9
-    rest = length - n
-    parts += ["Y" * 4, "Z" * 4] if rest == 9 else ["Z" * rest]
-    return "/".join(parts)
 
 
 @only("dos")

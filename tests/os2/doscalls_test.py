@@ -309,14 +309,16 @@ class Console(Scratch):
 
 class Trace(Scratch):
     def test_the_calls_of_a_run(self):
+        # {h}: the file handle, whatever number the host gives it; the
+        # first search handle that DosFindFirst makes is 2.
         calls = ["DosQueryModuleName", "DosQueryHType",
-                 "DosOpen FLAGS\\BUSY.1 0001 00000040", "DosQueryHType", "DosQueryFileInfo",
-                 "DosRead",
-                 "DosFindFirst OUTBOUND\\006400C8.BSY 0000", "DosFindClose",
+                 "DosOpen FLAGS\\BUSY.1 00000000 00000000 0001 00000040 00000000 -> {h}",
+                 "DosQueryHType", "DosQueryFileInfo", "DosRead",
+                 "DosFindFirst OUTBOUND\\006400C8.BSY 0000 -> 00000002", "DosFindClose 00000002",
                  "DosDelete OUTBOUND\\006400C8.BSY",
-                 "DosFindFirst OUTBOUND\\006400C8.CSY 0000", "DosFindClose",
+                 "DosFindFirst OUTBOUND\\006400C8.CSY 0000 -> 00000002", "DosFindClose 00000002",
                  "DosDelete OUTBOUND\\006400C8.CSY",
-                 "DosRead", "DosClose", "DosWrite", "DosExit"]
+                 "DosRead", "DosClose {h}", "DosWrite", "DosExit"]
         for target in TARGETS:
             with self.subTest(target=target):
                 self.fresh(C_FLAGS)
@@ -324,7 +326,10 @@ class Trace(Scratch):
                 got = self.run_on(target, ["FLAGS\\BUSY.1", "2", "OUTBOUND"],
                                   {"UNFLAG_TRACE": str(trace)})
                 self.assertEqual(got, (0, BANNER, b""))
-                self.assertEqual(trace.read_bytes(), "".join(c + "\n" for c in calls).encode())
+                h = re.search(r"^DosOpen .* -> ([0-9A-F]{8})$", trace.read_text(), re.M)
+                self.assertIsNotNone(h, trace.read_text())
+                self.assertEqual(trace.read_bytes(),
+                                 "".join(c.format(h=h.group(1)) + "\n" for c in calls).encode())
                 self.assertEqual(tree(self.w), with_dirs(dict(C_SWEPT, trace=trace.read_bytes())))
 
     def test_a_trace_that_cannot_be_written(self):

@@ -16,6 +16,12 @@
 //   e  by sysenter at 0001:00000900: the processor refuses the one that
 //      it does not have for a 32-bit program (trap 0006 there), and the
 //      other is a 000D at a place that the processor does not keep
+//   u  the same by int 80h at 0001:00000A00, once it has cleared the
+//      loader's byte that tells Linux that the program runs (000D still)
+//   w  with that byte cleared, a 64-bit call from a 64-bit code segment,
+//      number 119, i386's sigreturn but x86-64's setresgid(-1, -1, -1):
+//      000D at 0001:00000B10, behind its syscall (a call that reached
+//      Linux would come back and fault at the hlt behind, 0001:00000B11)
 // Any other argument (q, say) ends it with 3.
         .text
         .globl  os2_entry
@@ -55,6 +61,10 @@ os2_entry:
         je      fast_call
         cmpb    $'e', (%esi)
         je      fast_enter
+        cmpb    $'u', (%esi)
+        je      undispatched
+        cmpb    $'w', (%esi)
+        je      wide
         pushl   $3
         pushl   $1                      // EXIT_PROCESS
         call    DosExit
@@ -97,6 +107,31 @@ fast_call:
 fast_enter:
         sysenter
         hlt
+// The loader's syscall-dispatch byte, 28 bytes below the top of its
+// DOSCALLS' stack at 40041000h (runners/os2/lx_loader.cpp): 0 lets Linux
+// calls through.
+dispatch_byte = 0x40041000 - 28
+        .org    0x9F0, 0xCC
+undispatched:
+        movb    $0, dispatch_byte
+        jmp     1f
+        .org    0xA00, 0xCC
+1:      int     $0x80
+        hlt
+        .org    0xAF0, 0xCC
+wide:   movb    $0, dispatch_byte
+        ljmp    $0x33, $2f              // Linux's 64-bit user code segment
+        .org    0xB00, 0xCC
+        .code64
+2:      movl    $119, %eax
+        orl     $-1, %edi
+        orl     $-1, %esi
+        orl     $-1, %edx
+        .org    0xB0E, 0xCC
+        syscall
+        nop
+        hlt
+        .code32
 
         .data
 in_data:

@@ -14,6 +14,13 @@ foreach(target dos os2 windows)
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 endforeach()
 
+# The shipped code read instruction by instruction: no call around the
+# system (objdump).
+add_test(NAME release_code
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_code
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(release_code PROPERTIES ENVIRONMENT "${release_env}" TIMEOUT 600)
+
 # The manual's SWEEP.CMD run by wine's cmd with the unpacked UNFLAGN.EXE on
 # the PATH, and its SWEEP.BAT and check by hand in DOSBox with the unpacked
 # UNFLAG.COM.
