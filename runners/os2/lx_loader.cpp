@@ -713,6 +713,8 @@ static bool runs(uint32_t addr)
 
 extern "C" void on_trap(int sig, siginfo_t *, void *context)
 {
+    if (stops_run(sig))
+        stopped(sig);
     const mcontext_t &cpu = ((const ucontext_t *)context)->uc_mcontext;
     uint32_t eip = (uint32_t)cpu.gregs[REG_EIP];
     uint32_t trap = (uint32_t)cpu.gregs[REG_TRAPNO];
@@ -780,6 +782,10 @@ static void catch_traps()
     for (int sig : traps)
         if (sigaction(sig, &sa, nullptr) != 0)
             refuse("traps cannot be caught: %s", strerror(errno));
+    // The signals that stop the run come the same way in, as they may
+    // come while the program runs.
+    if (const char *what = stop_on_signals(exe, sa.sa_sigaction))
+        refuse("%s", what);
 }
 
 // Called on the DOSCALLS' stack before the program starts: under the

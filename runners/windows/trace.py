@@ -16,7 +16,7 @@ import sys
 # pid:tid:Call DLL.function(args) ret=address
 CALL = re.compile(r'^([0-9a-f]{4}):[0-9a-f]{4}:Call ([\w.-]+)\.(\w+)\((.*)\) ret=([0-9a-f]{8})$')
 LOADED = re.compile(r'^([0-9a-f]{4}):[0-9a-f]{4}:trace:loaddll:\w+ Loaded L"(.*)"(\.\.\.)? at ([0-9A-Fa-f]{8})')
-WINE = re.compile(r'^[0-9a-f]{4}:[0-9a-f]{4}:')
+WINE = re.compile(r'^([0-9a-f]{4}:[0-9a-f]{4}:|wine: )')
 # One argument: a hex word, then for a text its contents as wine escapes them.
 ARG = re.compile(r'([0-9a-f]{8})(?: L?"((?:[^"\\]|\\.)*)"(\.\.\.)?)?(?:,|$)')
 ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\"}
