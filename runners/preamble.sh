@@ -25,7 +25,7 @@
 # fail TEXT: the one line of a step of the runner's own that failed, and
 # status 125.
 fail() {
-    echo "run $target: $*" >&2
+    printf 'run %s: %s\n' "$target" "$*" >&2
     exit 125
 }
 
@@ -161,7 +161,7 @@ outside_tree() {
 # kills the writer or fails, and the run would lose what it wrote.
 no_file_limit() {
     ulimit -f unlimited 2>/dev/null ||
-        fail "the file size limit (ulimit -f $(ulimit -f)) cannot be lifted, and the run's own files must not meet it"
+        fail "the file size limit (ulimit -f) cannot be lifted, and the run's own files must not meet it"
 }
 
 # scratch_folder: sets $scratch, a new folder in TMPDIR (outside the tree)
@@ -174,21 +174,22 @@ scratch_folder() {
         fail "the scratch folder $scratch would lie in the current folder (set TMPDIR)"
 }
 
-# run_child STEP COMMAND...: runs COMMAND with our standard input and sets
-# $rc to its status; a signal meanwhile stops it (TERM, which timeout
-# passes on, and then KILLs what is left) and ends the run with 125 and a
+# run_child STEP OUT ERR COMMAND...: runs COMMAND with our standard input,
+# its standard output to the file OUT and its standard error to ERR, and
+# sets $rc to its status; a signal meanwhile stops it (TERM, which timeout
+# passes on before it KILLs what is left) and ends the run with 125 and a
 # line naming STEP.
 run_child() {
-    step=$1
-    shift
+    step=$1 _out=$2 _err=$3
+    shift 3
     exec 8<&0
-    "$@" <&8 8<&- &
+    "$@" <&8 8<&- >"$_out" 2>"$_err" &
     child=$!
     exec 8<&-
     trap 'stop_child HUP' HUP
     trap 'stop_child INT' INT
     trap 'stop_child TERM' TERM
-    wait "$child"
+    wait "$child" 2>/dev/null
     rc=$?
     trap 'fail "stopped by a signal"' HUP INT TERM
     child=
@@ -196,6 +197,6 @@ run_child() {
 
 stop_child() {
     kill -TERM "$child" 2>/dev/null
-    wait "$child"
+    wait "$child" 2>/dev/null
     fail "stopped by SIG$1 while $step"
 }

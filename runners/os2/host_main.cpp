@@ -6,12 +6,12 @@
 
 int main(int argc, char **argv)
 {
+    if (const char *what = stop_on_signals("unflag2", nullptr))
+        cannot_start("unflag2", what);
     if (const char *what = make_start_blocks(argv[0], argv + 1, argc - 1))
         cannot_start("unflag2", what);
     os2linux_set_module("/proc/self/exe");
     if (const char *what = give_module_a_drive("/proc/self/exe"))
-        cannot_start("unflag2", what);
-    if (const char *what = stop_on_signals("unflag2", nullptr))
         cannot_start("unflag2", what);
     os2_entry(os2linux_module, 0, env_block, cmd_block);
 }

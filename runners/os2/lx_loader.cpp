@@ -860,6 +860,10 @@ int main(int argc, char **argv)
         return 125;
     }
     exe = argv[1];
+    // A signal that stops the run says so from here on; once the program
+    // runs, the trap handler's way in takes it (catch_traps).
+    if (const char *what = stop_on_signals(exe, nullptr))
+        refuse("%s", what);
     read_file();
     read_header();
     read_objects();

@@ -78,10 +78,10 @@ def tree(top):
             os.close(fd)
 
     def check(path, st):
-        name = os.path.relpath(path, top)
+        name = os.path.relpath(path, top) if path != top else "the current folder"
         if stat.S_ISDIR(st.st_mode):
             if not os.access(path, os.W_OK):
-                refuse(name + "/", "cannot be written (a read-only mount, or no permission)")
+                refuse(name, "cannot be written (a read-only mount, or no permission)")
         elif not stat.S_ISREG(st.st_mode) and not stat.S_ISLNK(st.st_mode):
             print("%s is no regular file or folder, which a Windows disk holds" % shown(name))
             sys.exit(1)

@@ -16,3 +16,13 @@ windows_program(rawline ${CMAKE_BINARY_DIR}/RAWLINE.EXE DIR ${windows_test_dir}
   ENTRY _raw_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/raw_line.cpp)
 windows_program(fault ${CMAKE_BINARY_DIR}/FAULT.EXE DIR ${windows_test_dir}
   ENTRY _fault_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/fault.cpp)
+
+# The Windows runner in a sysop's tree: what it hands back, and when 125.
+if(UNFLAG_MINGW)
+  add_test(NAME windows_runner
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v runner_test
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(windows_runner PROPERTIES
+    ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
+    FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+endif()
