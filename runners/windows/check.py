@@ -26,18 +26,49 @@ cannot be taken as Windows's.
       ExitProcess, "fault TEXT" for wine's report of a fault, nothing else.
 """
 
+import ctypes
 import fcntl
 import os
 import re
-import stat
 import struct
 import sys
 
 from trace import unescape
 
-# The flags of FS_IOC_GETFLAGS that make Linux refuse an unlink.
-FS_IOC_GETFLAGS = (2 << 30) | (struct.calcsize("l") << 16) | (ord("f") << 8) | 1
+# The attributes that make Linux refuse an unlink, as statx(2) gives them
+# (without opening the file) and FS_IOC_GETFLAGS where statx is missing.
 FLAGS = ((0x10, "immutable (chattr +i)"), (0x20, "append-only (chattr +a)"))
+FS_IOC_GETFLAGS = (2 << 30) | (struct.calcsize("l") << 16) | (ord("f") << 8) | 1
+AT_FDCWD, AT_SYMLINK_NOFOLLOW, AT_STATX_DONT_SYNC = -100, 0x100, 0x4000
+try:
+    _libc = ctypes.CDLL(None, use_errno=True)
+    _statx = _libc.statx
+    _statx.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_uint,
+                       ctypes.c_char_p]
+except (OSError, AttributeError):
+    _statx = None
+_buf = ctypes.create_string_buffer(256)
+
+
+def attributes(path):
+    """The unlink-refusing attributes of path (a regular file or folder),
+    0 where they cannot be known (the check after the run still holds)."""
+    if _statx and _statx(AT_FDCWD, os.fsencode(path), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                         0, _buf) == 0:
+        given, known = struct.unpack_from("<Q", _buf, 8)[0], struct.unpack_from("<Q", _buf, 56)[0]
+        if known & 0x30 == 0x30:
+            return given & 0x30
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_NOCTTY)
+    except OSError:
+        return 0
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, FS_IOC_GETFLAGS, b"\0" * 8)[:4])[0]
+    except OSError:
+        return 0
+    finally:
+        os.close(fd)
+
 
 # pid:tid:Call KERNEL32.DeleteFileA(ptr "name") ret=address, and its return.
 DELETE = re.compile(r'^([0-9a-f]{4}:[0-9a-f]{4}):Call KERNEL32\.DeleteFileA'
@@ -65,37 +96,36 @@ def tree(top):
         print("%s %s, and wine would answer a delete there as done" % (shown(path), why))
         sys.exit(1)
 
-    def flags_of(path):
-        try:
-            fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_NOCTTY)
-        except OSError:
-            return 0            # not to be read: the check after the run still holds
-        try:
-            return struct.unpack("i", fcntl.ioctl(fd, FS_IOC_GETFLAGS, b"\0" * 8)[:4])[0]
-        except OSError:
-            return 0            # a file system without these flags
-        finally:
-            os.close(fd)
+    def check(path, name, is_dir):
+        if is_dir and not os.access(path, os.W_OK):
+            refuse(name, "cannot be written (a read-only mount, or no permission)")
+        f = attributes(path)
+        for bit, what in FLAGS:
+            if f & bit:
+                refuse(name, "is " + what)
 
-    def check(path, st):
-        name = os.path.relpath(path, top) if path != top else "the current folder"
-        if stat.S_ISDIR(st.st_mode):
-            if not os.access(path, os.W_OK):
-                refuse(name, "cannot be written (a read-only mount, or no permission)")
-        elif not stat.S_ISREG(st.st_mode) and not stat.S_ISLNK(st.st_mode):
-            print("%s is no regular file or folder, which a Windows disk holds" % shown(name))
-            sys.exit(1)
-        if stat.S_ISDIR(st.st_mode) or stat.S_ISREG(st.st_mode):
-            f = flags_of(path)
-            for bit, what in FLAGS:
-                if f & bit:
-                    refuse(name, "is " + what)
-
-    check(top, os.lstat(top))
-    for folder, dirs, files in os.walk(top, onerror=lambda e: refuse(e.filename, "cannot be read")):
-        for entry in dirs + files:
-            path = os.path.join(folder, entry)
-            check(path, os.lstat(path))
+    # The kinds from the folders' entries: no file is opened or stat'ed but
+    # by statx, which reads no file's data.
+    check(top, "the current folder", True)
+    folders = [top]
+    while folders:
+        folder = folders.pop()
+        try:
+            entries = list(os.scandir(folder))
+        except OSError as e:
+            refuse(os.path.relpath(folder, top), "cannot be read (%s)" % e.strerror)
+        for e in entries:
+            name = os.path.relpath(e.path, top)
+            if e.is_symlink():
+                continue
+            if e.is_dir(follow_symlinks=False):
+                check(e.path, name, True)
+                folders.append(e.path)
+            elif e.is_file(follow_symlinks=False):
+                check(e.path, name, False)
+            else:
+                print("%s is no regular file or folder, which a Windows disk holds" % shown(name))
+                sys.exit(1)
 
 
 def linux_path(name, prefix):
