@@ -11,6 +11,7 @@ import os
 import shutil
 import signal
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -172,6 +173,47 @@ class WindowsRunner(Runs):
                    "006400C8.BSY as done, and the file is still there (%s/%s)"
                    % (far.replace("/", "\\"), far, FLAGS[0]), before, snapshot(t))
         self.assertEqual(snapshot(far), far_before)
+
+    def test_a_flag_another_writer_made_anew(self):
+        # The check after the run on wine's log of one delete answered as
+        # done: the flag still there from before the run is reported; one
+        # that another writer made under the name after wine started, or
+        # renamed there, is no failure.
+        t = self.tree()
+        log = os.path.join(self.top, "log")
+        Path(log).write_text('0024:0028:Call KERNEL32.DeleteFileA(0062f9e0 "OUTBOUND\\\\'
+                             '006400C8.BSY") ret=004022dd\n'
+                             '0024:0028:Ret  KERNEL32.DeleteFileA() retval=00000001 '
+                             'ret=004022dd\n')
+        old = os.path.join(self.top, "old")
+        Path(old).write_bytes(b"")
+        start = os.path.join(self.top, "start")
+        check = [sys.executable, str(Path(__file__).resolve().parents[2] / "runners" /
+                                     "windows" / "check.py"), "deletes", start,
+                 os.path.expanduser("~/.cache/unflag-wine"), log]
+        flag = os.path.join(t, FLAGS[0])
+        for case, make, status in [("left", None, 1), ("made anew", "new", 0),
+                                   ("renamed there", "rename", 0), ("gone", "gone", 0)]:
+            with self.subTest(case=case):
+                # A clock tick apart: Linux stamps a change by its coarse clock.
+                Path(flag).write_bytes(b"")
+                time.sleep(0.02)
+                Path(start).write_bytes(b"")
+                time.sleep(0.02)
+                if make == "new":
+                    os.unlink(flag)
+                    Path(flag).write_bytes(b"")
+                elif make == "rename":
+                    Path(old).write_bytes(b"")
+                    os.utime(old, (0, 0))
+                    os.rename(old, flag)
+                elif make == "gone":
+                    os.unlink(flag)
+                got = subprocess.run(check, cwd=t, capture_output=True, text=True)
+                self.assertEqual(got.returncode, status, got)
+                self.assertEqual(got.stdout, "" if status == 0 else
+                                 "wine answered the delete of OUTBOUND\\006400C8.BSY as done, "
+                                 "and the file is still there (%s)\n" % flag)
 
 
 if __name__ == "__main__":
