@@ -29,7 +29,7 @@ PEAK_RSS = os.path.join(WORK, "posix", "peak_rss")
 # The OS/2 baseline, an LX started by the loader as the program is.
 OS2_BASE = os.path.join(WORK, "os2", "BASE2.EXE")
 # scripts/run windows starts $UNFLAG_BUILD/$UNFLAG_PROGRAM: the very same
-# runner, batch file and `wine cmd /c` start the baseline as start the
+# runner and its LAUNCH.EXE under wine start the baseline as start the
 # program.
 WINDOWS_BASE_DIR = os.path.join(WORK, "windows")
 WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "BASEN.EXE")

@@ -212,7 +212,7 @@ def report(f, seconds):
     print_times("1c. Windows: UNFLAGN.EXE under wine, against\n"
               "    BASEN: FindFirstFileA + FindClose + DeleteFileA per path "
               "(bench/flags_windows.cpp);\n"
-              "    both started by scripts/run windows (a batch file under wine cmd /c)",
+              "    both started by scripts/run windows (the runner's LAUNCH.EXE under wine)",
               "windows", f.windows, WINDOWS_NS)
     print_calls(f)
 

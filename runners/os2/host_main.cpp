@@ -6,6 +6,8 @@
 
 int main(int argc, char **argv)
 {
+    if (const char *what = stop_on_signals("unflag2", nullptr))
+        cannot_start("unflag2", what);
     if (const char *what = make_start_blocks(argv[0], argv + 1, argc - 1))
         cannot_start("unflag2", what);
     os2linux_set_module("/proc/self/exe");

@@ -773,6 +773,8 @@ static bool runs(uint32_t addr)
 
 extern "C" void on_trap(int sig, siginfo_t *, void *context)
 {
+    if (stops_run(sig))
+        stopped(sig);
     const mcontext_t &cpu = ((const ucontext_t *)context)->uc_mcontext;
     uint32_t eip = (uint32_t)cpu.gregs[REG_EIP];
     uint32_t trap = (uint32_t)cpu.gregs[REG_TRAPNO];
@@ -840,6 +842,10 @@ static void catch_traps()
     for (int sig : traps)
         if (sigaction(sig, &sa, nullptr) != 0)
             refuse("traps cannot be caught: %s", strerror(errno));
+    // The signals that stop the run come the same way in, as they may
+    // come while the program runs.
+    if (const char *what = stop_on_signals(exe, sa.sa_sigaction))
+        refuse("%s", what);
 }
 
 // Called on the DOSCALLS' stack before the program starts: under the
@@ -914,6 +920,10 @@ int main(int argc, char **argv)
         return 125;
     }
     exe = argv[1];
+    // A signal that stops the run says so from here on; once the program
+    // runs, the trap handler's way in takes it (catch_traps).
+    if (const char *what = stop_on_signals(exe, nullptr))
+        refuse("%s", what);
     read_file();
     read_header();
     read_objects();

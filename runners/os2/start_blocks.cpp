@@ -2,6 +2,7 @@
 #include "runners/os2/os2linux.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -52,15 +53,33 @@ void cannot_start(const char *who, const char *what)
     _exit(125);
 }
 
+// Whether drive letter d is one that OS2LINUX_DRIVE_d gives.
+static bool drive_given(char d)
+{
+    char var[] = "OS2LINUX_DRIVE_?";
+    var[sizeof var - 2] = d;
+    const char *given = getenv(var);
+    return given && *given;
+}
+
 const char *give_module_a_drive(const char *file)
 {
     static char why[PATH_MAX + 64];
-    char name[CCHMAXPATH];
+    static char name[PATH_MAX + 4];
     os2linux_trace_on(false);       // the start's own calls, not the program's
-    APIRET rc = DosQueryModuleName(os2linux_module, sizeof name, name);
+    APIRET rc = DosQueryModuleName(os2linux_module, CCHMAXPATH, name);
+    if (rc == ERROR_BAD_LENGTH)
+        rc = DosQueryModuleName(os2linux_module, sizeof name, name);
     os2linux_trace_on(true);
-    if (rc != ERROR_PATH_NOT_FOUND)
+    // On a drive given, the path is the program's own to answer, too long
+    // or not; on C: as the Linux root, a folder too deep for OS/2 gets a
+    // drive of its own, as one on no drive does.
+    if (rc == NO_ERROR && (strlen(name) < CCHMAXPATH || drive_given(name[0])))
         return nullptr;
+    if (rc != NO_ERROR && rc != ERROR_PATH_NOT_FOUND) {
+        snprintf(why, sizeof why, "the file has no OS/2 path (error %u)", (unsigned)rc);
+        return why;
+    }
     char folder[PATH_MAX];
     if (!realpath(file, folder)) {
         snprintf(why, sizeof why, "the folder of the file cannot be found: %s", strerror(errno));
@@ -69,20 +88,74 @@ const char *give_module_a_drive(const char *file)
     *strrchr(folder, '/') = 0;
     char var[] = "OS2LINUX_DRIVE_?";
     char *letter = var + sizeof var - 2;
-    for (*letter = 'Z'; *letter > 'C'; --*letter) {
-        const char *given = getenv(var);
-        if (!given || !*given)
-            break;
-    }
+    for (*letter = 'Z'; *letter > 'C' && drive_given(*letter); --*letter)
+        ;
     if (*letter == 'C')
         return "no drive letter is free for the folder of the file";
     os2linux_trace_on(false);
     rc = setenv(var, *folder ? folder : "/", 1) != 0
-             ? ERROR_PATH_NOT_FOUND : DosQueryModuleName(os2linux_module, sizeof name, name);
+             ? ERROR_PATH_NOT_FOUND : DosQueryModuleName(os2linux_module, CCHMAXPATH, name);
     os2linux_trace_on(true);
     if (rc != NO_ERROR) {
         snprintf(why, sizeof why, "the file has no OS/2 path on drive %c:", *letter);
         return why;
     }
+    return nullptr;
+}
+
+// The signals that stop a run from outside (a key, a kill, a closed
+// terminal), each with its name.  OS/2 sends a program none of them.
+static const struct {
+    int sig;
+    const char *name;
+} stops[] = {
+    {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"},
+    {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},
+};
+enum { stop_count = sizeof stops / sizeof stops[0] };
+
+static const char *stopped_who;
+
+bool stops_run(int sig)
+{
+    for (int i = 0; i < stop_count; i++)
+        if (stops[i].sig == sig)
+            return true;
+    return false;
+}
+
+void stopped(int sig)
+{
+    static const char mid[] = ": stopped by SIG";
+    const char *name = "?";
+    for (int i = 0; i < stop_count; i++)
+        if (stops[i].sig == sig)
+            name = stops[i].name;
+    (void)!write(2, stopped_who, strlen(stopped_who));
+    (void)!write(2, mid, sizeof mid - 1);
+    (void)!write(2, name, strlen(name));
+    (void)!write(2, "\n", 1);
+    _exit(125);
+}
+
+static void on_stop(int sig)
+{
+    stopped(sig);
+}
+
+const char *stop_on_signals(const char *who, void (*handler)(int, siginfo_t *, void *))
+{
+    stopped_who = who;
+    struct sigaction sa = {};
+    if (handler) {
+        sa.sa_sigaction = handler;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    } else {
+        sa.sa_handler = on_stop;
+    }
+    sigfillset(&sa.sa_mask);
+    for (int i = 0; i < stop_count; i++)
+        if (sigaction(stops[i].sig, &sa, nullptr) != 0)
+            return "the signals that stop a run cannot be caught";
     return nullptr;
 }

@@ -3,6 +3,8 @@
 #ifndef UNFLAG_OS2LINUX_START_BLOCKS_H
 #define UNFLAG_OS2LINUX_START_BLOCKS_H
 
+#include <csignal>
+
 // OS/2 keeps each block within a 64 KB segment.
 enum { start_block_size = 64 * 1024 };
 
@@ -18,13 +20,23 @@ extern char cmd_block[start_block_size];
 const char *make_start_blocks(const char *name, char **args, int n);
 
 // OS/2 runs a program from a drive, so DosQueryModuleName always has a
-// full path to give.  A program file that lies on none of the drives given
-// gets one for its folder: the last letter from Z: down that is free.  (One
-// on a drive whose path is too long for OS/2 keeps it, so that the
-// program's own answer to that can be tried.)  Called once the program's
-// environment block is made, so that the drive's variable is not in it;
-// nullptr, or what failed.
+// full path to give, one that fits CCHMAXPATH.  A program file that lies on
+// none of the drives given, or only on C: as the Linux root in a folder too
+// deep for that, gets a drive for its folder: the last letter from Z: down
+// that is free.  (One that lies that deep on a drive given by
+// OS2LINUX_DRIVE_x keeps its path, so that the program's own answer to it
+// can be tried.)  Called once the program's environment block is made, so
+// that the drive's variable is not in it; nullptr, or what failed.
 const char *give_module_a_drive(const char *file);
+
+// A signal that stops a run from outside (HUP, INT, QUIT, TERM, USR1, USR2,
+// ALRM) ends it as the runner's failure: one line on standard error, "WHO:
+// stopped by SIGTERM", and status 125, the tree as the program left it.
+// stop_on_signals catches them with handler (nullptr: one that calls
+// stopped), every signal blocked while it runs; nullptr, or what failed.
+const char *stop_on_signals(const char *who, void (*handler)(int, siginfo_t *, void *));
+bool stops_run(int sig);
+[[noreturn]] void stopped(int sig);
 
 // One line on standard error, "WHO: cannot start: WHAT", and status 125:
 // the runner's answer for a program that OS/2 would not start.

@@ -27,7 +27,7 @@ RET = re.compile(r'^([0-9a-f]{4}):([0-9a-f]{4}):Ret  ([\w.-]+)\.(\w+)\(\) retval
 # Wine's open of a file, with the object attributes (OBJ_INHERIT 2).
 OPENED = re.compile(r'^([0-9a-f]{4}):([0-9a-f]{4}):trace:file:NtCreateFile .* objattr=([0-9a-f]{8}) ')
 LOADED = re.compile(r'^([0-9a-f]{4}):[0-9a-f]{4}:trace:loaddll:\w+ Loaded L"(.*)"(\.\.\.)? at ([0-9A-Fa-f]{8})')
-WINE = re.compile(r'^[0-9a-f]{4}:[0-9a-f]{4}:')
+WINE = re.compile(r'^([0-9a-f]{4}:[0-9a-f]{4}:|wine: )')
 # One argument: a hex word, then for a text its contents as wine escapes them.
 ARG = re.compile(r'([0-9a-f]{8})(?: L?"((?:[^"\\]|\\.)*)"(\.\.\.)?)?(?:,|$)')
 ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\"}

@@ -333,10 +333,9 @@ class Trace(Scratch):
                 self.assertEqual(tree(self.w), with_dirs(dict(C_SWEPT, trace=trace.read_bytes())))
 
     def test_a_trace_that_cannot_be_written(self):
-        cases = [("relative", "trace",
-                  "run {t}: cannot write the trace: UNFLAG_TRACE is not an absolute path: trace\n"),
+        cases = [("relative", "trace", "run {t}: UNFLAG_TRACE is not an absolute path: trace\n"),
                  ("in no folder", "/nonexistent/trace",
-                  "os2linux: cannot write the trace /nonexistent/trace: No such file or directory\n")]
+                  "run {t}: cannot write the trace to /nonexistent/trace\n")]
         for target in TARGETS:
             for what, name, err in cases:
                 with self.subTest(target=target, trace=what):

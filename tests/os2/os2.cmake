@@ -65,3 +65,12 @@ add_executable(os2_hold_open ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp
   $<TARGET_OBJECTS:unflag_os2_system> $<TARGET_OBJECTS:os2linux_doscalls>)
 target_link_libraries(os2_hold_open PRIVATE unflag_core32)
 set_target_properties(os2_hold_open PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Both OS/2 runners in a sysop's tree: the program's own answers where the
+# run's world differs from OS/2's, 125 and one line where a step of the
+# runner's fails.
+add_test(NAME os2_runner_cases
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v runner_cases_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(os2_runner_cases PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")

@@ -1,9 +1,11 @@
 #!/bin/sh
 # The start-up limits of the OS/2 program, run both ways: as unflag2 and as
 # UNFLAG2.EXE on the LX loader.  An argument text of 32 KB fits and one
-# character more does not; a program path of 259 characters (C:\...) fits
-# the 260-byte buffer and one of 260 does not.  Each failure is its message
-# on standard error, nothing on standard output, status 1.
+# character more does not; a program path of 259 characters (D:\..., the
+# program placed that deep inside a drive given) fits the 260-byte buffer
+# and one of 260 does not.  Each failure is its message on standard error,
+# nothing on standard output, status 1.  The same file on C:, the Linux
+# root, gets a drive of its own for its folder and starts as from any.
 # Usage: startup_test.sh BUILD-DIRECTORY (holding unflag2, UNFLAG2.EXE and
 # lx_loader)
 build=$(cd "$1" && pwd) || exit 1
@@ -51,19 +53,21 @@ xs() {
 }
 
 # A copy of the program file at a path that is n characters long as OS/2
-# names it, C: and the Linux path: directories of 100 characters, then a
-# file name that makes up the rest, ending in the file's own extension.
+# names it on drive D:, the folder $drive: D: and the path below it,
+# directories of 100 characters, then a file name that makes up the rest,
+# ending in the file's own extension.
+drive=$(pwd -P)/d
 copy_at() {
     n=$(($2 - 2))
-    dir=$(pwd -P)/p$2$3
+    dir=/p$2$3
     while [ $((n - ${#dir} - 1)) -gt 200 ]; do
         dir=$dir/$(xs 100)
     done
-    mkdir -p "$dir"
+    mkdir -p "$drive$dir"
     ext=${1##*/}
     ext=$(echo "$ext" | sed -n 's/.*\(\.[A-Z]*\)$/\1/p')
     name=$(xs $((n - ${#dir} - 1 - ${#ext})))$ext
-    cp "$1" "$dir/$name"
+    cp "$1" "$drive$dir/$name"
     echo "$dir/$name"
 }
 
@@ -78,8 +82,11 @@ for prog in "$build/unflag2" "$build/UNFLAG2.EXE"; do
     p259=$(copy_at "$prog" 259 "${prog##*/}")
     p260=$(copy_at "$prog" 260 "${prog##*/}")
     [ ${#p259} -eq 257 ] && [ ${#p260} -eq 258 ] || { echo "FAIL path set-up: ${#p259} ${#p260}"; failed=$((failed + 1)); }
-    check "program path of 259 characters" 6 "" "$p259"
-    check "program path of 260 characters" 1 "\r\nNo space for command line argument\r\n" "$p260"
+    export OS2LINUX_DRIVE_D="$drive"
+    check "program path of 259 characters" 6 "" "$drive$p259"
+    check "program path of 260 characters" 1 "\r\nNo space for command line argument\r\n" "$drive$p260"
+    unset OS2LINUX_DRIVE_D
+    check "program 260 deep on C:" 6 "" "$drive$p260"
 done
 
 echo "$passed passed, $failed failed"

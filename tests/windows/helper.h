@@ -6,7 +6,7 @@
 #define UNFLAG_TEST_HELPER_H
 
 #include "platform/windows/command_line.h"
-#include "platform/windows/kernel32.h"
+#include "runners/windows/process.h"
 
 static char words_copy[1024];
 
@@ -36,11 +36,6 @@ static char *next_word(char **p)
     return w;
 }
 
-enum : DWORD {
-    GENERIC_WRITE = 0x40000000,
-    CREATE_ALWAYS = 2,
-};
-
 // Creates the file marker, empty; ends the helper with status 125 when it
 // cannot.
 static inline void make_marker(const char *marker)
@@ -51,46 +46,12 @@ static inline void make_marker(const char *marker)
     CloseHandle(m);
 }
 
-// Starting a program: the rest of KERNEL32 that it takes.
-enum : DWORD {
-    STD_INPUT_HANDLE = (DWORD)-10,
-    STARTF_USESTDHANDLES = 0x100,
-    INFINITE = 0xFFFFFFFF,
-};
-
-struct STARTUPINFOA {
-    DWORD cb;
-    char *lpReserved, *lpDesktop, *lpTitle;
-    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute;
-    DWORD dwFlags;
-    WORD wShowWindow, cbReserved2;
-    void *lpReserved2;
-    HANDLE hStdInput, hStdOutput, hStdError;
-};
-
-struct PROCESS_INFORMATION {
-    HANDLE hProcess, hThread;
-    DWORD dwProcessId, dwThreadId;
-};
-
-KERNEL32 BOOL WINAPI CreateProcessA(const char *app, char *cmdline, SECURITY_ATTRIBUTES *pa,
-                                    SECURITY_ATTRIBUTES *ta, BOOL inherit, DWORD flags,
-                                    void *env, const char *dir, STARTUPINFOA *si,
-                                    PROCESS_INFORMATION *pi);
-KERNEL32 DWORD WINAPI WaitForSingleObject(HANDLE h, DWORD ms);
-KERNEL32 BOOL WINAPI GetExitCodeProcess(HANDLE h, DWORD *code);
-
 // Runs program (a full path, so that the command line may begin with
 // anything) with command line line, our standard handles as its own, and
 // ends the helper with its exit status; status 125 when it cannot start.
 [[noreturn]] static inline void run_with_line(const char *program, char *line)
 {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    STARTUPINFOA si = our_handles();
     PROCESS_INFORMATION pi;
     if (!CreateProcessA(program, line, nullptr, nullptr, 1, 0, nullptr, nullptr, &si, &pi))
         ExitProcess(125);
