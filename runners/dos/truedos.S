@@ -42,7 +42,8 @@
 //          as it is now (K: H while the program has it open, N by name),
 //          made after every change above and at every later open or close
 //          of that file; the watch waits, at most 10 seconds, for the
-//          runner to write NNNN (hex) to ACK.TXT;
+//          runner to write NNNN (hex) to ACK.TXT, and writes "U NNNN"
+//          when it gave up: whatever the runner noted is then void;
 //      "L NAME" an attribute or time set that the table cannot keep (a
 //          name too long, a handle not opened by name, the table full);
 //      "W" the program's writes reached 64 MB;
@@ -158,7 +159,12 @@ _start:
         int     $0x21
         pushw   %cs
         popw    %es
-        call    xms_start
+        movb    $0x19, %ah              // the tree, C:, is the current drive
+        int     $0x21
+        cmpb    $2, %al
+        je      1f
+        fatal   "C: is not the current drive: DOSBox did not mount the tree"
+1:      call    xms_start
         call    load_table
         call    load_exec
         call    set_output
@@ -967,6 +973,13 @@ snap:   cmpw    $('C' | ':' << 8), cbuf
         subw    t_tick, %ax
         cmpw    $ack_ticks, %ax
         jb      1b
+        call    their_psp               // no answer: "U NNNN", the note void
+        movw    $line, %di
+        movw    $('U' | ' ' << 8), %ax
+        stosw
+        movw    seq, %ax
+        call    hex4
+        jmp     write_line
 3:      call    their_psp
 9:      ret
 

@@ -413,7 +413,7 @@ def apply_sets(scratch, lines):
     to the file that DOS names so, when it is still the one that the
     watcher's last request for that name noted; the names that are not
     (or whose set the watcher could not keep), in a list."""
-    sets, last, left = {}, {}, []
+    sets, last, left, void = {}, {}, [], set()
     for line in lines:
         kind, _, rest = line.partition(b" ")
         if kind == b"A":
@@ -428,6 +428,8 @@ def apply_sets(scratch, lines):
         elif kind == b"S":
             seq, _, name = rest.split(b" ", 2)
             last[name] = seq
+        elif kind == b"U":
+            void.add(rest)
         elif kind == b"L":
             left.append((rest, "the watcher could not keep it"))
     notes = {}
@@ -435,13 +437,14 @@ def apply_sets(scratch, lines):
         with open(os.path.join(scratch, b"NOTES"), "rb") as f:
             for line in f:
                 seq, _, text = line.rstrip(b"\n").partition(b" ")
-                notes[seq] = text.decode("latin-1")
+                if seq not in void:
+                    notes[seq] = text.decode("latin-1")
     except OSError:
         pass
     for name, (attr, when) in sorted(sets.items()):
         if not name.startswith(b"C:\\"):
             continue
-        seen = notes.get(last.get(name), "the runner noted no file by that name")
+        seen = notes.get(last.get(name), "the runner noted no file by that name in time")
         path = host_path(name)
         if not seen.startswith("ok "):
             left.append((name, seen))
