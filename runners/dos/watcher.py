@@ -39,7 +39,8 @@ ENV_MAX = 32686
 TAIL_MAX = 126
 # DOSBox's own environment, as its shell starts.
 DOSBOX_ENV = [(b"PATH", b"Z:\\"), (b"COMSPEC", b"Z:\\COMMAND.COM")]
-# A name part as DOS and DOSBox both show it: 8.3, in capitals.
+# A name part that DOSBox shows as it is, but in capitals: 8.3, of the
+# characters that DOS takes in a name.
 CHAR = rb"[A-Z0-9!#$%&'()\-@^_`{}~]"
 PLAIN = re.compile(rb"%s{1,8}(\.%s{1,3})?\Z" % (CHAR, CHAR))
 # A batch file's argument that COMMAND.COM passes on as one word, as given.
@@ -89,9 +90,11 @@ def dos_attributes(path, st):
 def tree_table():
     """The records of E:\\TABLE.DAT: each entry of the tree whose DOS
     attributes differ from those that DOSBox shows, by the name that DOS
-    gives it.  Refuses an entry that is no regular file or folder, and an
-    entry with attributes whose path DOSBox would show otherwise (not 8.3,
-    not in capitals, beside a name that differs only in case)."""
+    gives it (the tree's, in capitals).  Refuses an entry that is no
+    regular file or folder, and an entry with attributes whose path DOSBox
+    would show under a name that no table can tell: a part that is not
+    8.3 (DOSBox makes up a ~1 name for it) or one beside a name that
+    differs from it only in case (DOSBox shows one of the two)."""
     records = []
 
     def walk(folder, parts):
@@ -117,12 +120,12 @@ def tree_table():
             attr, shows = dos_attributes(path, st)
             if attr != shows:
                 for part, twin in here:
-                    if not plain(part) or twin:
-                        fail("%s has DOS attributes (%02Xh), and DOSBox shows a name on"
-                             " its path otherwise (not 8.3 in capitals, or beside one"
-                             " that differs only in case): the watcher cannot give them"
-                             " to it" % (shown(path), attr))
-                dos = b"C:\\" + b"\\".join(p for p, _ in here)
+                    if not plain(part.upper()) or twin:
+                        fail("%s has DOS attributes (%02Xh), but DOSBox shows a part of"
+                             " its path under a name of its own (not 8.3, or beside a"
+                             " name that differs from it only in case): the watcher"
+                             " cannot give them to it" % (shown(path), attr))
+                dos = b"C:\\" + b"\\".join(p.upper() for p, _ in here)
                 if len(dos) >= NAME_MAX:
                     fail("%s has DOS attributes but a path longer than DOS names (%d"
                          " characters)" % (shown(path), NAME_MAX - 1))

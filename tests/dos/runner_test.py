@@ -254,6 +254,25 @@ class Runner(unittest.TestCase):
         return dict(args=["LINE1\\BUSY.1", "2", "OUTBOUND"], status=2,
                     said=b"Can't delete OUTBOUND\\006400C8.BSY for 2:100/200.0!\r\n")
 
+    def small_letters(self):
+        """A read-only flag named in small letters, which DOSBox shows in
+        capitals, as the table has it: the program cannot delete it."""
+        self.file("line1/busy.1", b"AKA 2:100/200\r\n")
+        self.file("outbound/006400c8.bsy", mode=0o444)
+        return dict(args=["line1\\busy.1", "2", "outbound"], status=2,
+                    said=b"Can't delete outbound\\006400C8.BSY for 2:100/200.0!\r\n")
+
+    def batch_alone(self):
+        """A batch file run in a build that holds no UNFLAG.COM: what it
+        writes to the screen is the output, its ERRORLEVEL the status."""
+        self.mail_tree()
+        (self.root / "empty").mkdir()
+        bat = self.file("SHOW.BAT", b"@echo off\r\necho %1 %2\r\nD:\\NONE.COM\r\n",
+                        tree=self.root)
+        return dict(args=["1", "C:\\X"], env={"UNFLAG_BUILD": str(self.root / "empty"),
+                                              "UNFLAG_DOS_BATCH": str(bat)},
+                    out=b"1 C:\\X\r\nIllegal command: D:\\NONE.COM.\r\n")
+
     def replaced_after_a_set(self):
         """The program makes F.TXT read-only; another process then puts a
         new F.TXT in its place: that one is left as it is, and the runner
@@ -270,7 +289,7 @@ class Runner(unittest.TestCase):
 
     CASES = [
         another_writer, quotes_and_blanks, bytes_for_bytes, big_future_file, immutable_flag,
-        replaced_after_a_set,
+        small_letters, batch_alone, replaced_after_a_set,
         refused("an argument holds a line break",
                 args=("LINE1\\BUSY.1", "2", "OUTBOUND\r\ndel C:\\NETMAIL\\*.MSG")),
         refused("an argument holds a line break", args=("LINE1\\BUSY.1", "2", "OUT\nX")),
@@ -282,8 +301,8 @@ class Runner(unittest.TestCase):
                 extra=lambda self: {"UNFLAG_DOS_BATCH": str(self.file("S.BAT", tree=self.root))}),
         refused("./Read Me First.txt has DOS attributes (21h)",
                 extra=lambda self: self.file("Read Me First.txt", mode=0o444)),
-        refused("./NETMAIL/4.MSG has DOS attributes (21h), and DOSBox shows a name on its"
-                " path otherwise", extra=lambda self: (
+        refused("./NETMAIL/4.MSG has DOS attributes (21h), but DOSBox shows a part of its"
+                " path under a name of its own", extra=lambda self: (
                     (self.tree / "NETMAIL/4.MSG").chmod(0o444),
                     self.file("netmail/5.msg"))),
     ]
