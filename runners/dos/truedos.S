@@ -515,14 +515,60 @@ watch:
 pass:   restore
         ljmpw   *%cs:old21
 
-// AH=4Ch: when COMMAND.COM, running a batch file, ends, the ERRORLEVEL
-// that the batch file leaves is the status of the run.
-exit:   call    shell_call
+// AH=4Ch: the program's files that DOS closes as it ends are noted first,
+// as at a close; when COMMAND.COM, running a batch file, ends, the
+// ERRORLEVEL that the batch file leaves is the status of the run.
+exit:   call    leave_files
+        call    shell_call
         jnz     pass
         movb    $0x4d, %ah
         dos
         movw    %ax, status
         jmp     pass
+
+// leave_files: the current program's handles no longer name their files;
+// those whose attributes or time it set are written out and noted.
+leave_files:
+        call    psp
+        movw    %bx, %dx
+        movw    $htable, %bx
+1:      cmpb    $0, (%bx)
+        je      3f
+        cmpw    h_psp(%bx), %dx
+        jne     3f
+        pushw   %bx
+        pushw   %dx
+        movw    %bx, %si
+        movw    $cbuf, %di
+        movw    $name_max, %cx
+        rep movsb
+        movb    $0, (%bx)
+        movw    h_num(%bx), %bx
+        call    note_open
+        popw    %dx
+        popw    %bx
+3:      addw    $h_size, %bx
+        cmpw    $htable + handles * h_size, %bx
+        jb      1b
+        ret
+
+// note_open: when the program has set the attributes or time of the file
+// in cbuf, which it has open as handle BX, DOSBox writes out what it holds
+// of the file and the runner notes it.
+note_open:
+        pushw   %bx
+        call    find_entry
+        popw    %bx
+        jc      1f
+        testb   $f_set_attr | f_set_time, ebuf + e_flags
+        jz      1f
+        movw    $0x4201, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        dos
+        movb    $'H', %al
+        jmp     snap
+1:      ret
 
 // shell_call: ZF when the call is COMMAND.COM's own, as our child that
 // runs a batch file.
@@ -1150,17 +1196,8 @@ close:  call    psp
         movw    $name_max, %cx
         rep movsb
         movb    $0, (%bx)
-        call    find_entry
-        jc      pass
-        testb   $f_set_attr | f_set_time, ebuf + e_flags
-        jz      pass
-        movw    $0x4201, %ax
         movw    r_bx, %bx
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        dos
-        movb    $'H', %al
-        call    snap
+        call    note_open
         jmp     pass
 
 // AH=41h: a file deleted.
@@ -1253,8 +1290,8 @@ handle_time:
         orw     $f_time | f_set_time, ebuf + e_flags
         call    store_slot
         call    log_time
-        movb    $'H', %al
-        call    snap
+        movw    r_bx, %bx
+        call    note_open
         jmp     finish
 
 // AH=56h: DS:DX renamed to ES:DI; what is kept of the file goes with it.
