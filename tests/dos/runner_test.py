@@ -181,11 +181,14 @@ class Runner(unittest.TestCase):
 
     def when_marked(self, act, p):
         """A thread that runs act once the program that the runner p runs
-        has made C:\\MARKER in the tree, and then keeps the tree's snapshot
-        as self.want; self.acted tells whether the run was still on."""
+        has made and closed C:\\MARKER in the tree, and then keeps the
+        tree's snapshot as self.want; self.acted tells whether the run was
+        still on."""
         def run():
             marker = self.tree / "MARKER"
-            while not marker.exists() and p.poll() is None:
+            # Whole once the program has closed it.
+            while p.poll() is None and not (marker.exists() and
+                                            marker.read_bytes() == b"marker\r\n"):
                 time.sleep(0.01)
             self.acted = p.poll() is None
             act()
@@ -359,6 +362,20 @@ class Runner(unittest.TestCase):
                                      "UNFLAG_DOS_SET": "A=" + "x" * 20000})
                 self.assertEqual(snapshot(self.tree), before)
                 self.assert_refused(status, out, err, words, tmpdir=tmp)
+
+    def test_a_trace_on_a_full_disk_is_refused(self):
+        with small_tmpfs(8) as full:
+            fd = os.open(os.path.join(full, "FILL"), os.O_WRONLY | os.O_CREAT)
+            with contextlib.suppress(OSError):
+                while True:
+                    os.write(fd, b"f" * 4096)
+            os.close(fd)
+            self.mail_tree()
+            before = snapshot(self.tree)
+            status, out, err = self.run_dos("LINE1\\BUSY.1", "2", "OUTBOUND",
+                                            env={"UNFLAG_TRACE": os.path.join(full, "TRACE")})
+            self.assertEqual(snapshot(self.tree), before)
+            self.assert_refused(status, out, err, "cannot write the trace to " + full)
 
     def test_files_that_are_not_regular_files_are_refused(self):
         # Alone, and beside a read-only file.
