@@ -339,7 +339,8 @@ def read_log(scratch, batch):
         with open(path, "rb") as f:
             data = f.read()
     except OSError:
-        fail("TRUEDOS.COM could not write its log to the scratch folder")
+        fail("TRUEDOS.COM did not start, or could not make its log in the scratch folder"
+             " (no room in TMPDIR?)")
     lines = data.split(b"\n")
     for line in lines:
         if line.startswith(b"X "):
