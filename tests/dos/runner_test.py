@@ -248,6 +248,16 @@ class Runner(unittest.TestCase):
         self.file("INBOUND/NODELIST.ZIP", b"n" * (70 << 20), when=FUTURE)
         return dict(args=["LINE1\\BUSY.1", "2", "OUTBOUND"], deleted=[FLAG])
 
+    def odd_names(self):
+        """Names that DOSBox shows under names of its own, and 400 files of
+        5 KB, without attributes: the run goes as in any tree."""
+        self.mail_tree()
+        for name in ("a[b", "trail.", os.fsdecode(b"x\xffy"), "long name.txt"):
+            self.file(name, b"odd\r\n")
+        for i in range(400):
+            self.file("INBOUND/%d.PKT" % i, bytes([i % 256]) * 5000)
+        return dict(args=["LINE1\\BUSY.1", "2", "OUTBOUND"], deleted=[FLAG])
+
     def immutable_flag(self):
         """A flag that no one may delete: the program says so, status 2."""
         if os.geteuid() != 0:
@@ -291,8 +301,8 @@ class Runner(unittest.TestCase):
                     failed="C:\\F.TXT are not applied: another process changed or replaced it")
 
     CASES = [
-        another_writer, quotes_and_blanks, bytes_for_bytes, big_future_file, immutable_flag,
-        small_letters, batch_alone, replaced_after_a_set,
+        another_writer, quotes_and_blanks, bytes_for_bytes, big_future_file, odd_names,
+        immutable_flag, small_letters, batch_alone, replaced_after_a_set,
         refused("an argument holds a line break",
                 args=("LINE1\\BUSY.1", "2", "OUTBOUND\r\ndel C:\\NETMAIL\\*.MSG")),
         refused("an argument holds a line break", args=("LINE1\\BUSY.1", "2", "OUT\nX")),
