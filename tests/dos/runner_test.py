@@ -71,6 +71,12 @@ def loose(snap, want):
             for k, v in snap.items()}
 
 
+def mutable(path):
+    """No file below path immutable any more, so that it can go."""
+    if shutil.which("chattr"):
+        subprocess.run(["chattr", "-R", "-i", str(path)], stderr=subprocess.DEVNULL)
+
+
 @contextlib.contextmanager
 def small_tmpfs(kb):
     """A folder on a tmpfs of kb KB of its own for the block."""
@@ -110,7 +116,7 @@ class Runner(unittest.TestCase):
         self.addCleanup(self.cleanup)
 
     def cleanup(self):
-        subprocess.run(["chattr", "-R", "-i", str(self.root)], stderr=subprocess.DEVNULL)
+        mutable(self.root)
         for p in self.root.rglob("*"):
             if p.is_dir() and not p.is_symlink():
                 p.chmod(0o755)
@@ -123,7 +129,7 @@ class Runner(unittest.TestCase):
             if p.name in ("tmp", "home"):
                 continue
             if p.is_dir():
-                subprocess.run(["chattr", "-R", "-i", str(p)], stderr=subprocess.DEVNULL)
+                mutable(p)
                 shutil.rmtree(p)
             else:
                 p.unlink()
@@ -260,8 +266,8 @@ class Runner(unittest.TestCase):
 
     def immutable_flag(self):
         """A flag that no one may delete: the program says so, status 2."""
-        if os.geteuid() != 0:
-            raise unittest.SkipTest("only root sets the immutable flag")
+        if os.geteuid() != 0 or not shutil.which("chattr"):
+            raise unittest.SkipTest("only root sets the immutable flag, with chattr")
         self.mail_tree()
         subprocess.run(["chattr", "+i", str(self.tree / FLAG)], check=True)
         return dict(args=["LINE1\\BUSY.1", "2", "OUTBOUND"], status=2,
