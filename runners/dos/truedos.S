@@ -1,58 +1,107 @@
-// TRUEDOS.COM [LOG]: stays resident and stands between every later
-// program and DOSBox's INT 21h, and answers as DOS does where DOSBox does
-// not (runners/dos/README has the list of calls and answers):
+// TRUEDOS.COM: the DOS runner's watcher.  DOSBox's autoexec starts it
+// with no arguments; it runs the program as its child, stands between the
+// program and DOSBox's INT 21h for the length of the run, and answers as
+// DOS does where DOSBox does not (runners/dos/README has the list of calls
+// and answers):
 //  - a read-only file is not deleted, written, truncated or renamed by
 //    FCB (AH=41h, 3Ch, 3Dh with write access, 6Ch, 13h, 16h, 17h): error
 //    5 (access denied), AL=FFh for the FCB calls;
-//  - the attributes that a program sets (AX=4301h) and the time that it
-//    sets on a handle (AX=5701h) are kept here for the rest of the run,
-//    given back by AX=4300h, AX=5700h and the search calls AH=4Eh/4Fh,
-//    and logged for runners/dos/run to apply to the tree afterwards;
+//  - the attributes of the tree's files (which DOSBox does not show on a
+//    folder it mounts) and those that a program sets (AX=4301h), and the
+//    time that it sets on a handle (AX=5701h), are kept in a table for the
+//    rest of the run, given back by AX=4300h, AX=5700h and the search
+//    calls AH=4Eh/4Fh, and those set are logged for runners/dos/run to
+//    apply to the tree afterwards;
 //  - a wildcard in a folder's part of a name matches nothing (error 3),
 //    one in the last part of a name that is no search pattern names no
 //    file (error 2; 3 for a name being made);
-//  - reading (AH=3Fh) from the NUL device reads nothing.
-// With LOG (a file that it makes) it writes one line to LOG for each
-// INT 21h call made from the code of the program that runs at the time,
-// before the call: "21 XXXX" (AX) and the name of the calls that take
-// one; and the lines "A XXXX NAME" (attributes set), "T TIME DATE NAME"
-// (time set) and "D NAME" (deleted) after such a call succeeded, NAME as
-// AH=60h gives it.
+//  - reading (AH=3Fh) from the NUL device reads nothing;
+//  - what the program writes through its handles to files stops at 64 MB
+//    in all, as on a full disk.
 // Every other call goes on to DOSBox as if the watch were not there.
+//
+// Its files are on E:, the runner's scratch folder, under fixed names:
+//  - TABLE.DAT (read): the tree's attributes, a record for each file that
+//    has others than DOSBox shows: its name as AH=60h gives it (80 bytes,
+//    NUL behind it) and its attributes (a word);
+//  - EXEC.DAT (read): the program's path (79 bytes, NUL behind it), a
+//    byte that is 1 when the program is COMMAND.COM running a sysop's
+//    batch file (its own calls are then no program's, and the status is
+//    the ERRORLEVEL that the batch file leaves), the command tail as EXEC
+//    takes it (128 bytes: the count, the text, CR) and the environment
+//    block, byte for byte;
+//  - OUT.TXT (made): the program's standard output;
+//  - WATCH.TXT (made): the log, one line each, LF-terminated:
+//      "21 XXXX NAME..." an INT 21h call made from the code of the program
+//          that runs at the time, before the call: AX and, for the calls
+//          that take one, the name (runners/dos/README);
+//      "A XXXX NAME", "T TIME DATE NAME", "D NAME" the attributes or time
+//          that the program set, a name deleted (nothing to keep), NAME as
+//          AH=60h gives it;
+//      "S NNNN K NAME" a request that the runner note the file NAME on C:
+//          as it is now (K: H while the program has it open, N by name),
+//          made after every change above and at every later open or close
+//          of that file; the watch waits, at most 10 seconds, for the
+//          runner to write NNNN (hex) to ACK.TXT, and writes "U NNNN"
+//          when it gave up: whatever the runner noted is then void;
+//      "L NAME" an attribute or time set that the table cannot keep (a
+//          name too long, a handle not opened by name, the table full);
+//      "W" the program's writes reached 64 MB;
+//      "X TEXT" the watch could not do its part (and ends: no E line);
+//      "E XXXX LLLLLLLL OOOOOOOO" the last line: the child's status (AX
+//          of AH=4Dh), the bytes of the log before this line and those
+//          that the program gave to its standard output, so that the
+//          runner sees a log or an output cut short.
+// The table is in extended memory (XMS): conventional memory is the
+// program's, less the watch's own block and the environment block.
         .code16
 
-name_max = 80                           // a name longer than this is not kept
-entries = 16                            // files with attributes or a time set
-handles = 16                            // files open by name
+name_max = 80                           // a name with its NUL, as DOSBox's AH=60h gives at most
+slots = 32768                           // the table's places, a power of two
+slot_shift = 7                          // each 128 bytes of extended memory
+table_kb = slots << slot_shift >> 10
 e_attr = name_max                       // entry: name, attributes (FFFFh none),
-e_time = name_max + 2                   // time, date, whether the time is set
+e_time = name_max + 2                   // time, date, flags
 e_date = name_max + 4
-e_has = name_max + 6
-e_size = name_max + 8
+e_flags = name_max + 6
+e_size = name_max + 8                   // the bytes moved, even
+f_time = 1                              // the time is the entry's
+f_set_attr = 2                          // the program set the attributes
+f_set_time = 4                          // the program set the time
+handles = 16                            // files open by name
 h_psp = name_max                        // handle slot: name, PSP, handle
 h_num = name_max + 2
 h_size = name_max + 4
+record = name_max + 2                   // a record of TABLE.DAT
+head = name_max + 128                   // EXEC.DAT before the environment
+shell = name_max - 1                    // its byte: the program is COMMAND.COM
+env_max = 0x8000                        // 32 KB, the most that DOS takes
+write_cap = 0x4000000                   // 64 MB
+ack_ticks = 182                         // 10 seconds of the BIOS clock
+zeros_size = 0x8000                     // 32 KB of our block above the data
 
+// save and restore: the program's registers, whole, as DOS keeps them
+// (the watch's own work takes 32-bit ones).
         .macro  save
-        movw    %ax, %cs:r_ax
-        movw    %bx, %cs:r_bx
-        movw    %cx, %cs:r_cx
-        movw    %dx, %cs:r_dx
-        movw    %si, %cs:r_si
-        movw    %di, %cs:r_di
-        movw    %bp, %cs:r_bp
+        movl    %eax, %cs:r_ax
+        movl    %ebx, %cs:r_bx
+        movl    %ecx, %cs:r_cx
+        movl    %edx, %cs:r_dx
+        movl    %esi, %cs:r_si
+        movl    %edi, %cs:r_di
+        movl    %ebp, %cs:r_bp
         movw    %ds, %cs:r_ds
         movw    %es, %cs:r_es
         .endm
 
         .macro  restore
-        movw    %cs:r_ax, %ax
-        movw    %cs:r_bx, %bx
-        movw    %cs:r_cx, %cx
-        movw    %cs:r_dx, %dx
-        movw    %cs:r_si, %si
-        movw    %cs:r_di, %di
-        movw    %cs:r_bp, %bp
+        movl    %cs:r_ax, %eax
+        movl    %cs:r_bx, %ebx
+        movl    %cs:r_cx, %ecx
+        movl    %cs:r_dx, %edx
+        movl    %cs:r_si, %esi
+        movl    %cs:r_di, %edi
+        movl    %cs:r_bp, %ebp
         movw    %cs:r_es, %es
         movw    %cs:r_ds, %ds
         .endm
@@ -72,40 +121,345 @@ h_size = name_max + 4
         cld
         .endm
 
+// fatal TEXT: "X TEXT" to the log, and the watch ends.
+        .macro  fatal text
+        movw    $9f, %si
+        jmp     die
+        .section .rodata
+9:      .asciz  "\text"
+        .previous
+        .endm
+
         .section .text.start, "ax"
         .globl  _start
 _start:
         cld
-        movw    $0x81, %si              // the log's name from the command tail
-1:      lodsb
-        cmpb    $' ', %al
-        je      1b
-        cmpb    $'\r', %al
-        je      3f
-        leaw    -1(%si), %dx
-2:      lodsb
-        cmpb    $' ', %al
-        ja      2b
-        movb    $0, -1(%si)
-        movb    $0x3c, %ah
-        xorw    %cx, %cx
+        movw    $stack_end, %sp
+        movw    $__bss_start, %di       // DOS does not clear it
+        movw    $__bss_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+        movw    $0xffff, log
+        movb    $0x3c, %ah              // made, and opened again as no
+        xorw    %cx, %cx                // child's to inherit
+        movw    $log_name, %dx
         int     $0x21
-        jc      3f
+        jc      quit                    // no log: the runner says so
+        movw    %ax, %bx
+        movb    $0x3e, %ah
+        int     $0x21
+        movw    $0x3d81, %ax
+        movw    $log_name, %dx
+        int     $0x21
+        jc      quit
         movw    %ax, log
-3:      movw    $0x3521, %ax
+        movw    0x2c, %es               // our environment: not needed
+        movb    $0x49, %ah
+        int     $0x21
+        pushw   %cs
+        popw    %es
+        movb    $0x19, %ah              // the tree, C:, is the current drive
+        int     $0x21
+        cmpb    $2, %al
+        je      1f
+        fatal   "C: is not the current drive: DOSBox did not mount the tree"
+1:      call    xms_start
+        call    load_table
+        call    load_exec
+        call    set_output
+        movw    $child_tail + 1, %si    // the FCBs, as COMMAND.COM fills them
+        movw    $fcb1, %di
+        movw    $0x2901, %ax
+        int     $0x21
+        movw    $fcb2, %di
+        movw    $0x2901, %ax
+        int     $0x21
+
+        movw    $0x3521, %ax
         int     $0x21
         movw    %bx, old21
         movw    %es, old21 + 2
+        pushw   %cs
+        popw    %es
         movw    $0x2521, %ax
         movw    $watch, %dx
         int     $0x21
-        movw    0x2c, %es               // our environment: not needed resident
-        movb    $0x49, %ah
+        movw    %cs, %ax
+        movw    %ax, exec_tail + 2
+        movw    %ax, exec_fcb1 + 2
+        movw    %ax, exec_fcb2 + 2
+        movw    %sp, saved_sp
+        movw    $prog_path, %dx
+        movw    $exec_block, %bx
+        movw    $0x4b00, %ax
+        dos
+        cli
+        movw    %cs:saved_sp, %sp       // DOS keeps nothing but CS:IP
+        movw    %cs, %bx
+        movw    %bx, %ss
+        sti
+        ours
+        pushfw
+        pushw   %ax
+        pushw   %ds
+        movw    $0x2521, %ax            // the watch off again
+        ldsw    old21, %dx
         int     $0x21
-        movw    $__bss_end + 15, %dx    // the PSP, the watch and its data
-        shrw    $4, %dx
-        movw    $0x3100, %ax
+        popw    %ds
+        popw    %ax
+        popfw
+        jnc     1f
+        movw    $x_tail, %di
+        call    hex4
+        fatal   "DOS cannot start the program: error "
+1:      cmpb    $0, prog_path + shell
+        jne     2f                      // the batch file's ERRORLEVEL
+        movb    $0x4d, %ah
         int     $0x21
+        movw    %ax, status
+2:
+
+        movw    $line, %di              // the last line
+        movw    $('E' | ' ' << 8), %ax
+        stosw
+        movw    status, %ax
+        call    hex4
+        movb    $' ', %al
+        stosb
+        movl    log_bytes, %eax
+        call    hex8
+        movb    $' ', %al
+        stosb
+        movl    out_bytes, %eax
+        call    hex8
+        call    write_line
+        movb    $0x3e, %ah
+        movw    log, %bx
+        int     $0x21
+        call    xms_end
+        movb    status, %al
+        movb    $0x4c, %ah
+        int     $0x21
+quit:   movw    $0x4c01, %ax
+        int     $0x21
+
+// die: "X ", the text at SI and x_tail (the EXEC's error, if any) to
+// the log; the watch ends without its last line.
+die:    movw    $line, %di
+        movw    $('X' | ' ' << 8), %ax
+        stosw
+        call    put_si
+        movw    $x_tail, %si
+        call    put_si
+        call    write_line
+        call    xms_end
+        jmp     quit
+
+// xms_start: the table's extended memory, allocated and cleared.
+xms_start:
+        movw    $0x4300, %ax
+        int     $0x2f
+        cmpb    $0x80, %al
+        je      1f
+        fatal   "no extended memory (XMS) for the table"
+1:      movw    $0x4310, %ax
+        int     $0x2f
+        movw    %bx, xms
+        movw    %es, xms + 2
+        pushw   %cs
+        popw    %es
+        movb    $0x09, %ah
+        movw    $table_kb, %dx
+        lcallw  *xms
+        cmpw    $1, %ax
+        je      2f
+        fatal   "cannot allocate the table's extended memory"
+2:      movw    %dx, xms_handle
+        movb    $1, xms_held
+        movw    $__bss_end, %di         // free memory above the data, ours
+        movw    $zeros_size / 2, %cx    // until the block shrinks, zeroed, to
+        xorw    %ax, %ax                // all of the table
+        rep stosw
+        movl    $zeros_size, mv_len
+        movw    $0, mv_src
+        movw    $__bss_end, mv_src_off
+        movw    %cs, mv_src_off + 2
+        movw    xms_handle, %ax
+        movw    %ax, mv_dst
+        movl    $0, mv_dst_off
+3:      call    xms_move
+        addl    $zeros_size, mv_dst_off
+        cmpl    $slots << slot_shift, mv_dst_off
+        jb      3b
+        ret
+
+// xms_end: the table's extended memory freed, if it is held.
+xms_end:
+        cmpb    $0, xms_held
+        je      1f
+        movb    $0x0a, %ah
+        movw    xms_handle, %dx
+        lcallw  *%cs:xms
+        movb    $0, xms_held
+1:      ret
+
+// xms_move: the move that mv describes.
+xms_move:
+        movb    $0x0b, %ah
+        movw    $mv, %si
+        lcallw  *%cs:xms
+        ret
+
+// load_slot and store_slot: the entry of the table's place slot to ebuf
+// and back.
+load_slot:
+        movw    xms_handle, %ax
+        movw    %ax, mv_src
+        movzwl  slot, %eax
+        shll    $slot_shift, %eax
+        movl    %eax, mv_src_off
+        movw    $0, mv_dst
+        movw    $ebuf, mv_dst_off
+        movw    %cs, mv_dst_off + 2
+        jmp     1f
+store_slot:
+        movw    $0, mv_src
+        movw    $ebuf, mv_src_off
+        movw    %cs, mv_src_off + 2
+        movw    xms_handle, %ax
+        movw    %ax, mv_dst
+        movzwl  slot, %eax
+        shll    $slot_shift, %eax
+        movl    %eax, mv_dst_off
+1:      movl    $e_size, mv_len
+        jmp     xms_move
+
+// load_table: TABLE.DAT's records into the table.
+load_table:
+        movw    $0x3d00, %ax
+        movw    $table_name, %dx
+        int     $0x21
+        jnc     1f
+        fatal   "cannot open E:\\TABLE.DAT"
+1:      movw    %ax, t_handle
+2:      movb    $0x3f, %ah
+        movw    t_handle, %bx
+        movw    $record, %cx
+        movw    $tbuf, %dx
+        int     $0x21
+        jc      3f
+        testw   %ax, %ax
+        jz      5f
+        cmpw    $record, %ax
+        je      4f
+3:      fatal   "cannot read E:\\TABLE.DAT whole"
+4:      movw    $tbuf, %si
+        movw    $cbuf, %di
+        movw    $name_max, %cx
+        rep movsb
+        movb    $0, cbuf + name_max - 1
+        call    new_entry
+        jnc     6f
+        fatal   "the table is full"
+6:      movw    tbuf + name_max, %ax
+        movw    %ax, ebuf + e_attr
+        call    store_slot
+        jmp     2b
+5:      movb    $0x3e, %ah
+        movw    t_handle, %bx
+        int     $0x21
+        ret
+
+// load_exec: the program's path and tail from EXEC.DAT, and its
+// environment into a block of its own, once the watch's block is down to
+// its own size, so that the program can have the rest.
+load_exec:
+        movw    $0x3d00, %ax
+        movw    $exec_name, %dx
+        int     $0x21
+        jc      1f
+        movw    %ax, t_handle
+        movw    %ax, %bx
+        movb    $0x3f, %ah
+        movw    $head, %cx
+        movw    $prog_path, %dx
+        int     $0x21
+        jc      1f
+        cmpw    $head, %ax
+        jne     1f
+        movw    $0x4202, %ax            // the environment's size
+        movw    t_handle, %bx
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        jc      1f
+        subw    $head, %ax
+        sbbw    $0, %dx
+        jnz     1f
+        cmpw    $env_max, %ax
+        ja      1f
+        movw    %ax, env_len
+        movw    $0x4200, %ax
+        movw    t_handle, %bx
+        xorw    %cx, %cx
+        movw    $head, %dx
+        int     $0x21
+        jc      1f
+        movw    $__bss_end + 15, %bx    // the PSP, the watch and its data
+        shrw    $4, %bx
+        movb    $0x4a, %ah
+        int     $0x21
+        jc      2f
+        movw    env_len, %bx
+        addw    $15, %bx
+        shrw    $4, %bx
+        jnz     3f
+        incw    %bx
+3:      movb    $0x48, %ah
+        int     $0x21
+        jc      2f
+        movw    %ax, exec_block
+        pushw   %ds
+        movw    %ax, %ds
+        movb    $0x3f, %ah
+        movw    %cs:t_handle, %bx
+        movw    %cs:env_len, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        popw    %ds
+        jc      1f
+        cmpw    env_len, %ax
+        jne     1f
+        movb    $0x3e, %ah
+        movw    t_handle, %bx
+        int     $0x21
+        ret
+1:      fatal   "cannot read E:\\EXEC.DAT whole"
+2:      fatal   "DOS has no memory for the program's environment"
+
+// set_output: OUT.TXT as our handle 1, which the program inherits; its
+// entry in the system's file table, to count what the program gives it.
+set_output:
+        movb    $0x3c, %ah
+        xorw    %cx, %cx
+        movw    $out_name, %dx
+        int     $0x21
+        jc      1f
+        movw    %ax, %bx
+        movb    $0x46, %ah
+        movw    $1, %cx
+        int     $0x21
+        jc      1f
+        movb    $0x3e, %ah
+        int     $0x21
+        lesw    0x34, %di               // our handle table
+        movb    %es:1(%di), %al
+        movb    %al, out_sft
+        pushw   %cs
+        popw    %es
+        ret
+1:      fatal   "cannot make E:\\OUT.TXT the program's standard output"
 
 watch:
         save
@@ -116,6 +470,8 @@ watch:
         movb    r_ax + 1, %al
         cmpb    $0x3f, %al
         je      read
+        cmpb    $0x40, %al
+        je      write
         cmpb    $0x3e, %al
         je      close
         cmpb    $0x41, %al
@@ -142,14 +498,93 @@ watch:
         jb      1f
         cmpb    $0x3b, %al
         jbe     folder
-1:      cmpb    $0x13, %al
+1:      cmpb    $0x02, %al
+        je      char_out
+        cmpb    $0x06, %al
+        je      char_out
+        cmpb    $0x09, %al
+        je      char_out
+        cmpb    $0x13, %al
         je      fcb_write
+        cmpb    $0x4c, %al
+        je      exit
         cmpb    $0x16, %al
         je      fcb_write
         cmpb    $0x17, %al
         je      fcb_write
 pass:   restore
         ljmpw   *%cs:old21
+
+// AH=4Ch: the program's files that DOS closes as it ends are noted first,
+// as at a close; when COMMAND.COM, running a batch file, ends, the
+// ERRORLEVEL that the batch file leaves is the status of the run.
+exit:   call    leave_files
+        call    shell_call
+        jnz     pass
+        movb    $0x4d, %ah
+        dos
+        movw    %ax, status
+        jmp     pass
+
+// leave_files: the current program's handles no longer name their files;
+// those whose attributes or time it set are written out and noted.
+leave_files:
+        call    psp
+        movw    %bx, %dx
+        movw    $htable, %bx
+1:      cmpb    $0, (%bx)
+        je      3f
+        cmpw    h_psp(%bx), %dx
+        jne     3f
+        pushw   %bx
+        pushw   %dx
+        movw    %bx, %si
+        movw    $cbuf, %di
+        movw    $name_max, %cx
+        rep movsb
+        movb    $0, (%bx)
+        movw    h_num(%bx), %bx
+        call    note_open
+        popw    %dx
+        popw    %bx
+3:      addw    $h_size, %bx
+        cmpw    $htable + handles * h_size, %bx
+        jb      1b
+        ret
+
+// note_open: when the program has set the attributes or time of the file
+// in cbuf, which it has open as handle BX, DOSBox writes out what it holds
+// of the file and the runner notes it.
+note_open:
+        pushw   %bx
+        call    find_entry
+        popw    %bx
+        jc      1f
+        testb   $f_set_attr | f_set_time, ebuf + e_flags
+        jz      1f
+        movw    $0x4201, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        dos
+        movb    $'H', %al
+        jmp     snap
+1:      ret
+
+// shell_call: ZF when the call is COMMAND.COM's own, as our child that
+// runs a batch file.
+shell_call:
+        cmpb    $0, prog_path + shell
+        je      1f
+        call    psp
+        pushw   %es
+        movw    %bx, %es
+        movw    %es:0x16, %ax           // its parent
+        popw    %es
+        movw    %cs, %bx
+        cmpw    %bx, %ax
+        ret
+1:      cmpb    $1, prog_path + shell   // ZF clear
+        ret
 
 // finish: back to the program with the registers r_*, the carry r_cf.
 finish: restore
@@ -179,16 +614,108 @@ through:
         ours
         ret
 
-// BX is the handle.  Device information: bit 7 a device, bit 2 NUL.
-read:   movw    $0x4400, %ax
+// device: ZF clear when the handle r_bx is a device (DL its information:
+// bit 7 a device, bit 2 NUL); the carry set when there is no such handle.
+device: movw    $0x4400, %ax
         movw    r_bx, %bx
         dos
+        jc      1f
+        testb   $0x80, %dl
+1:      ret
+
+read:   call    device
         jc      pass
-        andb    $0x84, %dl
-        cmpb    $0x84, %dl
-        jne     pass
+        jz      pass
+        testb   $0x04, %dl
+        jz      pass
         movw    $0, r_ax                // nothing read, no error
         jmp     finish
+
+// AH=40h: what the handle writes to a file counts, up to the cap; a write
+// past it writes what room is left, as on a full disk.  CX=0 truncates
+// and writes nothing.
+write:  cmpw    $0, r_cx
+        je      pass
+        call    device
+        jc      pass
+        jnz     pass
+        movl    $write_cap, %eax
+        subl    written, %eax
+        movzwl  r_cx, %ecx
+        cmpl    %ecx, %eax
+        jae     1f
+        movw    %ax, r_cx
+        cmpb    $0, capped
+        jne     1f
+        movb    $1, capped
+        movw    $line, %di
+        movb    $'W', %al
+        stosb
+        call    write_line
+1:      cmpw    $0, r_cx
+        jne     2f
+        movw    $0, r_ax
+        jmp     finish
+2:      movw    r_bx, %cx
+        call    to_output
+        movb    %al, t_out
+        movw    r_cx, %ax
+        movw    %ax, t_cx
+        call    through
+        cmpb    $0, r_cf
+        jne     finish
+        movzwl  r_ax, %eax
+        addl    %eax, written
+        cmpb    $0, t_out
+        je      finish
+        movzwl  t_cx, %eax
+        addl    %eax, out_bytes
+        jmp     finish
+
+// to_output: AL 1 when handle CX of the current program is OUT.TXT.
+to_output:
+        call    psp
+        pushw   %es
+        movw    %bx, %es
+        movw    %cx, %bx
+        xorb    %al, %al
+        cmpw    %es:0x32, %bx           // the size of its handle table
+        jae     1f
+        lesw    %es:0x34, %di
+        movb    %es:(%bx,%di), %ah
+        cmpb    out_sft, %ah
+        jne     1f
+        incb    %al
+1:      popw    %es
+        ret
+
+// AH=02h, 06h (DL not FFh) and 09h write to standard output: what they
+// give OUT.TXT counts, a character each, or the text up to its "$".
+char_out:
+        movw    $1, %cx
+        call    to_output
+        testb   %al, %al
+        jz      pass
+        cmpb    $0x09, r_ax + 1
+        je      1f
+        cmpb    $0x06, r_ax + 1
+        jne     2f
+        cmpb    $0xff, r_dx
+        je      pass
+2:      incl    out_bytes
+        jmp     pass
+1:      pushw   %ds
+        ldsw    %cs:r_dx, %si
+        movw    %cs:r_ds, %ds
+        xorl    %ecx, %ecx
+3:      lodsb
+        cmpb    $'$', %al
+        je      4f
+        incl    %ecx
+        jmp     3b
+4:      popw    %ds
+        addl    %ecx, out_bytes
+        jmp     pass
 
 // Names: DS:DX (at_dx) or DS:SI (at_si) to the far pointer name_at,
 // then wild: AL 0 no wildcard, 1 one in the last part, 3 one in a
@@ -242,7 +769,7 @@ wild3:  movw    $3, %ax
         jmp     refuse
 
 // attr_of: the attributes of the file at name_at in CX as the run knows
-// them (those set here, DOSBox's otherwise), its name as AH=60h gives it
+// them (the table's, DOSBox's otherwise), its name as AH=60h gives it
 // in cbuf (empty when it cannot); the carry set when it is not there.
 attr_of:
         pushw   %ds
@@ -256,7 +783,7 @@ attr_of:
         call    find_entry
         movw    t_attr, %cx
         jc      8f
-        movw    e_attr(%bx), %ax
+        movw    ebuf + e_attr, %ax
         cmpw    $0xffff, %ax
         je      8f
         andw    $0x10, %cx              // a folder stays one
@@ -294,20 +821,45 @@ canon:  pushw   %ds
 1:      movb    $0, cbuf
 2:      ret
 
-// find_entry: BX the entry of the name in cbuf; the carry set when none.
+// hash: slot, the first place to look for the name in cbuf.
+hash:   movw    $cbuf, %si
+        xorw    %dx, %dx
+1:      lodsb
+        testb   %al, %al
+        jz      2f
+        imulw   $31, %dx, %dx
+        xorb    %ah, %ah
+        addw    %ax, %dx
+        jmp     1b
+2:      andw    $slots - 1, %dx
+        movw    %dx, slot
+        ret
+
+// find_entry: the entry of the name in cbuf to ebuf, its place in slot;
+// the carry set when there is none, slot then the free place where it
+// would go (FFFFh when the name is empty or the table full).
 find_entry:
         cmpb    $0, cbuf
+        je      4f
+        call    hash
+        movw    $slots, %cx
+1:      pushw   %cx
+        call    load_slot
+        popw    %cx
+        cmpb    $0, ebuf
         je      3f
-        movw    $table, %bx
-1:      movw    %bx, %di
+        movw    $ebuf, %di
         movw    $cbuf, %si
         call    same
         je      2f
-        addw    $e_size, %bx
-        cmpw    $table + entries * e_size, %bx
-        jb      1b
+        incw    slot
+        andw    $slots - 1, slot
+        loop    1b
+4:      movw    $0xffff, slot
 3:      stc
-2:      ret
+        ret
+2:      clc
+        ret
 
 // same: ZF when the names at SI and DI are the same.
 same:   lodsb
@@ -318,36 +870,40 @@ same:   lodsb
         jnz     same
 1:      ret
 
-// new_entry: BX the entry of the name in cbuf, made when there is none;
-// the carry set when the name or the table is too long.
+// new_entry: the entry of the name in cbuf, made when there is none,
+// in ebuf and slot; the carry set when the name is too long or the table
+// is full.  A name once in the table keeps its place for the run (an
+// entry that is forgotten says nothing), so that every search for a name
+// ends at the first free place.
 new_entry:
         call    find_entry
         jnc     3f
-        cmpb    $0, cbuf
+        cmpw    $0xffff, slot
         je      4f
-        movw    $table, %bx
-1:      cmpb    $0, (%bx)
-        je      2f
-        addw    $e_size, %bx
-        cmpw    $table + entries * e_size, %bx
-        jb      1b
-4:      stc
-        ret
-2:      movw    $cbuf, %si
-        movw    %bx, %di
+        cmpw    $slots - 1, entries
+        jae     4f
+        incw    entries
+        movw    $cbuf, %si
+        movw    $ebuf, %di
         movw    $name_max, %cx
         rep movsb
-        movw    $0xffff, e_attr(%bx)
-        movw    $0, e_has(%bx)
+        movw    $0xffff, ebuf + e_attr
+        movw    $0, ebuf + e_flags
+        call    store_slot
 3:      clc
         ret
+4:      stc
+        ret
 
-// forget: the name in cbuf is deleted: its entry goes, a "D" line.
+// forget: the name in cbuf is deleted: its entry says nothing more, a
+// "D" line.
 forget: cmpb    $0, cbuf
         je      1f
         call    find_entry
         jc      2f
-        movb    $0, (%bx)
+        movw    $0xffff, ebuf + e_attr
+        movw    $0, ebuf + e_flags
+        call    store_slot
 2:      movw    $line, %di
         movw    $('D' | ' ' << 8), %ax
         stosw
@@ -355,30 +911,38 @@ forget: cmpb    $0, cbuf
         call    write_line
 1:      ret
 
-// log_attr: "A XXXX NAME" for the entry BX.
+// lost: an "L NAME" line for the name in cbuf: a set that is not kept.
+lost:   movw    $line, %di
+        movw    $('L' | ' ' << 8), %ax
+        stosw
+        call    put_cbuf
+        jmp     write_line
+
+// log_attr: "A XXXX NAME" for the entry in ebuf.
 log_attr:
         movw    $line, %di
         movw    $('A' | ' ' << 8), %ax
         stosw
-        movw    e_attr(%bx), %ax
+        movw    ebuf + e_attr, %ax
         call    hex4
         movb    $' ', %al
         stosb
         jmp     1f
-// log_time: "T TIME DATE NAME" for the entry BX.
+// log_time: "T TIME DATE NAME" for the entry in ebuf.
 log_time:
         movw    $line, %di
         movw    $('T' | ' ' << 8), %ax
         stosw
-        movw    e_time(%bx), %ax
+        movw    ebuf + e_time, %ax
         call    hex4
         movb    $' ', %al
         stosb
-        movw    e_date(%bx), %ax
+        movw    ebuf + e_date, %ax
         call    hex4
         movb    $' ', %al
         stosb
-1:      call    put_cbuf
+1:      movw    $ebuf, %si
+        call    put_si
         jmp     write_line
 
 put_cbuf:
@@ -391,32 +955,130 @@ put_si:
         jmp     1b
 2:      ret
 
+// snap_set: snap (AL its kind) when the program has set the attributes or
+// the time of the name in cbuf (its entry in ebuf when it has one).
+snap_set:
+        pushw   %ax
+        call    find_entry
+        popw    %ax
+        jc      1f
+        testb   $f_set_attr | f_set_time, ebuf + e_flags
+        jnz     snap
+1:      ret
+
+// snap: "S NNNN K NAME" for the name in cbuf, K the kind in AL, when it
+// is on C:, and the runner's answer awaited: it notes what the file is
+// now, to apply the program's sets to it only if it is still that file.
+snap:   cmpw    $('C' | ':' << 8), cbuf
+        jne     9f
+        cmpb    $'\\', cbuf + 2
+        jne     9f
+        movb    %al, t_kind
+        incw    seq
+        movw    $line, %di
+        movw    $('S' | ' ' << 8), %ax
+        stosw
+        movw    seq, %ax
+        call    hex4
+        movb    $' ', %al
+        stosb
+        movb    t_kind, %al
+        stosb
+        movb    $' ', %al
+        stosb
+        call    put_cbuf
+        call    write_line
+        call    ours_psp
+        movw    $0x4201, %ax            // DOSBox writes out what it holds of the log
+        movw    log, %bx
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        dos
+        movw    $want, %di
+        movw    seq, %ax
+        call    hex4
+        call    ticks
+        movw    %ax, t_tick
+1:      movw    $0x3d00, %ax
+        movw    $ack_name, %dx
+        dos
+        jc      2f
+        movw    %ax, %bx
+        movb    $0x3f, %ah
+        movw    $4, %cx
+        movw    $abuf, %dx
+        dos
+        movb    $0x3e, %ah
+        dos
+        movw    $abuf, %si
+        movw    $want, %di
+        movw    $4, %cx
+        repe cmpsb
+        je      3f
+2:      call    ticks
+        subw    t_tick, %ax
+        cmpw    $ack_ticks, %ax
+        jb      1b
+        call    their_psp               // no answer: "U NNNN", the note void
+        movw    $line, %di
+        movw    $('U' | ' ' << 8), %ax
+        stosw
+        movw    seq, %ax
+        call    hex4
+        jmp     write_line
+3:      call    their_psp
+9:      ret
+
+// ticks: AX the BIOS clock's count.
+ticks:  pushw   %es
+        movw    $0x40, %ax
+        movw    %ax, %es
+        movw    %es:0x6c, %ax
+        popw    %es
+        ret
+
 // folder: AH=39h-3Bh, a folder made, deleted or made the current one.
 folder: call    at_dx
         no_wild 3
         jmp     pass
 
-// AH=3Ch and 5Bh: a file made.  Its attributes CX are kept as if set by
-// AX=4301h; an old one's attributes go.
+// AH=3Ch and 5Bh: a file made.  Its attributes CX and the archive bit, as
+// DOS gives them, are the program's setting where they differ from those
+// of a plain file or the name had an entry; an old one's entry goes.
 create: call    at_dx
         no_wild 3
         cmpb    $0x3c, r_ax + 1
         jne     1f
         not_read_only
 1:      call    canon
-        movw    r_cx, %ax               // the attributes it is made with
-        orb     $0x20, %al              // and the archive bit, as DOS does
+        movw    r_cx, %ax
+        orb     $0x20, %al
         movw    %ax, t_cx
         call    through
         cmpb    $0, r_cf
         jne     finish
         call    keep_handle
-        call    new_entry
-        jc      finish
-        movw    t_cx, %ax
-        movw    %ax, e_attr(%bx)
-        movw    $0, e_has(%bx)
+        call    find_entry
+        jc      2f
+        cmpw    $0xffff, ebuf + e_attr
+        jne     3f
+        testb   $f_time, ebuf + e_flags
+        jnz     3f
+2:      cmpw    $0x20, t_cx
+        je      finish
+        jmp     4f
+3:      call    forget
+4:      call    new_entry
+        jnc     5f
+        call    lost
+        jmp     finish
+5:      movw    t_cx, %ax
+        movw    %ax, ebuf + e_attr
+        movw    $f_set_attr, ebuf + e_flags
+        call    store_slot
         call    log_attr
+        movb    $'H', %al
+        call    snap
         jmp     finish
 
 // AH=3Dh: a file opened.
@@ -426,10 +1088,12 @@ open:   call    at_dx
         jz      1f
         not_read_only
 1:      call    canon
-        call    through
+opened: call    through
         cmpb    $0, r_cf
         jne     finish
         call    keep_handle
+        movb    $'H', %al
+        call    snap_set
         jmp     finish
 
 // AH=6Ch: BL the access, DL what to do with a file that is there (2:
@@ -445,11 +1109,7 @@ open_ext:
         jne     2f
 1:      not_read_only
 2:      call    canon
-        call    through
-        cmpb    $0, r_cf
-        jne     finish
-        call    keep_handle
-        jmp     finish
+        jmp     opened
 
 // keep_handle: the handle r_ax of the current program names the file in
 // cbuf.  The cbuf and t_cx are left as they were.
@@ -496,6 +1156,19 @@ psp:    movb    $0x51, %ah
         dos
         ret
 
+// ours_psp and their_psp: the watch's PSP the current one, for calls on
+// its own handles, and the program's again.
+ours_psp:
+        call    psp
+        movw    %bx, t_psp
+        movw    %cs, %bx
+        jmp     1f
+their_psp:
+        movw    t_psp, %bx
+1:      movb    $0x50, %ah
+        dos
+        ret
+
 // handle_name: the name of handle r_bx to cbuf (empty when not known).
 handle_name:
         movb    $0, cbuf
@@ -510,13 +1183,21 @@ handle_name:
         rep movsb
 1:      ret
 
-// AH=3Eh: the handle no longer names its file.
+// AH=3Eh: the handle no longer names its file.  When the program has set
+// the file's attributes or time, DOSBox writes out what it holds of the
+// file and the runner notes it before the close.
 close:  call    psp
         movw    %bx, %dx
         movw    r_bx, %cx
         call    find_handle
         jc      pass
+        movw    %bx, %si
+        movw    $cbuf, %di
+        movw    $name_max, %cx
+        rep movsb
         movb    $0, (%bx)
+        movw    r_bx, %bx
+        call    note_open
         jmp     pass
 
 // AH=41h: a file deleted.
@@ -551,10 +1232,16 @@ attributes:
         orw     r_cx, %cx
         movw    %cx, t_cx
         call    new_entry
-        jc      pass
-        movw    t_cx, %ax
-        movw    %ax, e_attr(%bx)
+        jnc     3f
+        call    lost
+        jmp     finish
+3:      movw    t_cx, %ax
+        movw    %ax, ebuf + e_attr
+        orw     $f_set_attr, ebuf + e_flags
+        call    store_slot
         call    log_attr
+        movb    $'N', %al
+        call    snap
         jmp     finish
 
 // AX=5700h gives the time kept for the handle's file, AX=5701h keeps it.
@@ -572,11 +1259,11 @@ handle_time:
         jne     1f
         call    find_entry
         jc      3f
-        cmpw    $0, e_has(%bx)
-        je      3f
-        movw    e_time(%bx), %ax
+        testb   $f_time, ebuf + e_flags
+        jz      3f
+        movw    ebuf + e_time, %ax
         movw    %ax, r_cx
-        movw    e_date(%bx), %ax
+        movw    ebuf + e_date, %ax
         movw    %ax, r_dx
         jmp     finish
 3:      movw    t_cx, %ax
@@ -585,13 +1272,26 @@ handle_time:
         movw    %ax, r_dx
         jmp     finish
 1:      call    new_entry
-        jc      finish                  // DOSBox keeps no time
-        movw    r_cx, %ax
-        movw    %ax, e_time(%bx)
+        jnc     2f
+        cmpb    $0, cbuf
+        jne     4f
+        movw    $unnamed, %si           // a handle not opened by name
+        movw    $cbuf, %di
+        call    put_si
+        movw    r_bx, %ax
+        call    hex4
+        movb    $0, (%di)
+4:      call    lost
+        jmp     finish
+2:      movw    r_cx, %ax
+        movw    %ax, ebuf + e_time
         movw    r_dx, %ax
-        movw    %ax, e_date(%bx)
-        movw    $1, e_has(%bx)
+        movw    %ax, ebuf + e_date
+        orw     $f_time | f_set_time, ebuf + e_flags
+        call    store_slot
         call    log_time
+        movw    r_bx, %bx
+        call    note_open
         jmp     finish
 
 // AH=56h: DS:DX renamed to ES:DI; what is kept of the file goes with it.
@@ -610,25 +1310,35 @@ rename: call    at_dx
         jne     finish
         call    find_entry
         jc      finish
-        movw    %bx, t_cx
+        movw    $ebuf + e_attr, %si     // what goes with it
+        movw    $t_entry, %di
+        movw    $e_size - e_attr, %cx
+        rep movsb
         call    forget
         movw    r_di, %ax               // the entry under its new name
         movw    %ax, name_at
         movw    r_es, %ax
         movw    %ax, name_at + 2
         call    canon
-        movw    t_cx, %bx
-        movw    $cbuf, %si
-        movw    %bx, %di
-        movw    $name_max, %cx
+        call    new_entry
+        jnc     1f
+        testb   $f_set_attr | f_set_time, t_entry + e_flags - e_attr
+        jz      finish
+        call    lost
+        jmp     finish
+1:      movw    $t_entry, %si
+        movw    $ebuf + e_attr, %di
+        movw    $e_size - e_attr, %cx
         rep movsb
-        cmpw    $0xffff, e_attr(%bx)
-        je      1f
+        call    store_slot
+        testb   $f_set_attr, ebuf + e_flags
+        jz      2f
         call    log_attr
-        movw    t_cx, %bx
-1:      cmpw    $0, e_has(%bx)
-        je      finish
+2:      testb   $f_set_time, ebuf + e_flags
+        jz      3f
         call    log_time
+3:      movb    $'N', %al
+        call    snap_set
         jmp     finish
 
 // AH=4Eh: the search goes on with hidden and system entries too, and the
@@ -701,7 +1411,7 @@ found:  cmpb    $0, r_cf
 4:      call    find_entry
         lesw    s_dta, %di
         jc      6f
-        movw    e_attr(%bx), %ax
+        movw    ebuf + e_attr, %ax
         cmpw    $0xffff, %ax
         je      5f
         andb    $0xef, %al
@@ -709,11 +1419,11 @@ found:  cmpb    $0, r_cf
         andb    $0x10, %ah
         orb     %ah, %al
         movb    %al, %es:0x15(%di)
-5:      cmpw    $0, e_has(%bx)
-        je      6f
-        movw    e_time(%bx), %ax
+5:      testb   $f_time, ebuf + e_flags
+        jz      6f
+        movw    ebuf + e_time, %ax
         movw    %ax, %es:0x16(%di)
-        movw    e_date(%bx), %ax
+        movw    ebuf + e_date, %ax
         movw    %ax, %es:0x18(%di)
 6:      movb    %es:0x15(%di), %al
         pushw   %cs
@@ -801,7 +1511,7 @@ fcb_part:
 // trace: "21 XXXX" and the name for a call from the code of the program
 // that runs, that is, inside the memory block of the current PSP, not
 // the watch's own.
-trace:  cmpw    $0xffff, log
+trace:  call    shell_call
         je      9f
         call    psp
         movw    r_sp, %si
@@ -889,29 +1599,32 @@ trace:  cmpw    $0xffff, log
         ret
 
 // write_line: the text from line to DI and a line feed to the log, as the
-// watch's own: its PSP is the current one for the write.
+// watch's own: its PSP is the current one for the write.  Every byte
+// asked for counts, so that a write that DOSBox cut short shows in the
+// count of the last line.
 write_line:
         cmpw    $0xffff, log
         je      1f
         movb    $'\n', %al
         stosb
         pushw   %di
-        call    psp
-        movw    %bx, t_psp
-        movw    %cs, %bx
-        movb    $0x50, %ah
-        dos
+        call    ours_psp
         popw    %cx
         subw    $line, %cx
+        movzwl  %cx, %eax
+        addl    %eax, log_bytes
         movw    $line, %dx
         movw    log, %bx
         movb    $0x40, %ah
         dos
-        movw    t_psp, %bx
-        movb    $0x50, %ah
-        dos
+        call    their_psp
 1:      ret
 
+// hex8: EAX as eight hex digits at DI.
+hex8:   pushl   %eax
+        shrl    $16, %eax
+        call    hex4
+        popl    %eax
 // hex4: AX as four hex digits at DI.
 hex4:   movw    $4, %cx
 1:      rolw    $4, %ax
@@ -926,41 +1639,91 @@ hex4:   movw    $4, %cx
         loop    1b
         ret
 
-        .data
-log:    .word   0xffff                  // the log's handle, none by default
+        .section .rodata
+log_name:       .asciz  "E:\\WATCH.TXT"
+table_name:     .asciz  "E:\\TABLE.DAT"
+exec_name:      .asciz  "E:\\EXEC.DAT"
+out_name:       .asciz  "E:\\OUT.TXT"
+ack_name:       .asciz  "E:\\ACK.TXT"
 name_calls:
         .byte   0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x41, 0x43, 0x4e, 0x56, 0x5b, 0x6c, 0
 fcb_calls:
         .byte   0x0f, 0x13, 0x16, 0x17, 0
 cx_text:        .ascii  " CX="
 dx_text:        .ascii  " DX="
+unnamed:        .asciz  "handle "
+
+        .data
+        .balign 2
+exec_block:     .word   0               // the environment block's segment
+exec_tail:      .word   child_tail, 0
+exec_fcb1:      .word   fcb1, 0
+exec_fcb2:      .word   fcb2, 0
 
         .bss
-        .balign 2
-old21:  .skip   4                       // DOSBox's INT 21h
-r_ax:   .skip   2                       // the program's registers
-r_bx:   .skip   2
-r_cx:   .skip   2
-r_dx:   .skip   2
-r_si:   .skip   2
-r_di:   .skip   2
-r_bp:   .skip   2
-r_ds:   .skip   2
-r_es:   .skip   2
-r_sp:   .skip   2
-r_cf:   .skip   2                       // the carry it gets back
-t_attr: .skip   2
-t_cx:   .skip   2
-t_dx:   .skip   2
-t_psp:  .skip   2
+        .balign 4
+log_bytes:      .skip   4               // what the log was given
+out_bytes:      .skip   4               // what the program gave OUT.TXT
+written:        .skip   4               // what the program wrote to files
+mv:                                     // an XMS move: its length,
+mv_len:         .skip   4
+mv_src:         .skip   2               // source handle (0: a far pointer)
+mv_src_off:     .skip   4
+mv_dst:         .skip   2               // and destination
+mv_dst_off:     .skip   4
+xms:            .skip   4               // the XMS driver
+old21:          .skip   4               // DOSBox's INT 21h
 name_at:        .skip   4               // the name of the call
-s_dta:  .skip   4                       // the last search: its record,
-s_cx:   .skip   2                       // its attributes, its folder
-s_pre:  .skip   128
-cbuf:   .skip   128                     // a name as AH=60h gives it
-fbuf:   .skip   16                      // an FCB's name
-line:   .skip   256                     // a line of the log
-table:  .skip   entries * e_size
-htable: .skip   handles * h_size
+s_dta:          .skip   4               // the last search: its record,
+s_cx:           .skip   2               // its attributes, its folder
+log:            .skip   2               // the log's handle, FFFFh none
+xms_handle:     .skip   2
+slot:           .skip   2               // the table's place at hand
+entries:        .skip   2               // its places taken
+seq:            .skip   2               // the last request to the runner
+status:         .skip   2
+env_len:        .skip   2
+saved_sp:       .skip   2
+r_ax:           .skip   4               // the program's registers
+r_bx:           .skip   4
+r_cx:           .skip   4
+r_dx:           .skip   4
+r_si:           .skip   4
+r_di:           .skip   4
+r_bp:           .skip   4
+r_ds:           .skip   2
+r_es:           .skip   2
+r_sp:           .skip   2
+t_attr:         .skip   2
+t_cx:           .skip   2
+t_dx:           .skip   2
+t_psp:          .skip   2
+t_tick:         .skip   2
+t_handle:       .skip   2
+r_cf:           .skip   1               // the carry it gets back
+xms_held:       .skip   1
+capped:         .skip   1               // the cap is reached
+out_sft:        .skip   1               // OUT.TXT in the system's file table
+t_out:          .skip   1
+t_kind:         .skip   1
+want:           .skip   4               // the answer awaited
+abuf:           .skip   4               // the answer read
+x_tail:         .skip   6               // the EXEC's error, in hex
+        .balign 2
+t_entry:        .skip   e_size - e_attr // an entry's data, moved by a rename
+ebuf:           .skip   e_size          // the entry at hand
+tbuf:           .skip   record          // a record of TABLE.DAT
+prog_path:      .skip   name_max        // EXEC.DAT's first part
+child_tail:     .skip   128
+fcb1:           .skip   37
+fcb2:           .skip   37
+s_pre:          .skip   128
+cbuf:           .skip   128             // a name as AH=60h gives it
+fbuf:           .skip   16              // an FCB's name
+line:           .skip   256             // a line of the log
+htable:         .skip   handles * h_size
+        .balign 2
+                .skip   256             // the watch's own, to the EXEC
+stack_end:
 
         .section .note.GNU-stack, "", @progbits

@@ -37,6 +37,11 @@ dos_program(dos_execraw ${dos_out}/EXECRAW.COM DIR ${dos_test_dir}
 dos_program(dos_calls ${dos_out}/CALLS.COM DIR ${dos_test_dir}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/calls_test.S)
 
+# RUNTEST.COM writes the command tail and environment that it was given,
+# and waits for a test that acts in the tree meanwhile.
+dos_program(dos_runtest ${dos_out}/RUNTEST.COM DIR ${dos_test_dir}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/runner_test.S)
+
 add_test(NAME dos_critical_entry
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/crit_test.sh ${CMAKE_BINARY_DIR})
 add_test(NAME dos_startup_low_memory

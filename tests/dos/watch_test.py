@@ -1,7 +1,7 @@
 """What TRUEDOS.COM answers in the DOS runner where DOSBox answers
 otherwise than DOS, and what of it reaches the tree: CALLS.COM makes the
-calls one by one and reports each ("OP CARRY AX CX"), on a folder and on
-a disk image (a read-only file in the tree); and the trace of a run.
+calls one by one and reports each ("OP CARRY AX CX"), in a tree with and
+without a read-only file in the watcher's table; and the trace of a run.
 
 The build is $UNFLAG_BUILD (build/ at the project root by default)."""
 
@@ -24,16 +24,16 @@ class Watch(unittest.TestCase):
         self.root = Path(tempfile.mkdtemp(prefix="unflag-watch-"))
         self.addCleanup(shutil.rmtree, self.root)
 
-    def tree(self, image, files):
-        """A fresh tree of files (relative path: mode); on an image when
-        image is true (a read-only KEEP.ME beside)."""
+    def tree(self, read_only, files):
+        """A fresh tree of files (relative path: mode), with a read-only
+        KEEP.ME beside when read_only is true."""
         t = self.root / "tree"
         if t.exists():
             for p in t.rglob("*"):
                 p.chmod(0o755)
             shutil.rmtree(t)
         t.mkdir()
-        if image:
+        if read_only:
             files = dict(files, **{"KEEP.ME": 0o444})
         for rel, mode in files.items():
             p = t / rel
@@ -61,16 +61,16 @@ class Watch(unittest.TestCase):
 
     def test_read_only_files(self):
         # Refused by AH=41h, 3Dh for writing, 6Ch for writing and the FCB
-        # deletion, on an image that holds the flag and on a folder where
+        # deletion, where the tree holds the flag read-only and where
         # the program set it; AX=4301h CX=0 lifts it, as on DOS, and the
         # file goes.
-        for image in (False, True):
-            with self.subTest(image=image):
-                t = self.tree(image, {"R.TXT": 0o444 if image else 0o644})
-                ops = [] if image else ["a:R.TXT=21"]
+        for read_only in (False, True):
+            with self.subTest(read_only=read_only):
+                t = self.tree(read_only, {"R.TXT": 0o444 if read_only else 0o644})
+                ops = [] if read_only else ["a:R.TXT=21"]
                 got = self.calls(t, *ops, "g:R.TXT", "d:R.TXT", "w:R.TXT", "x:R.TXT",
                                  "k:R.TXT", "o:R.TXT")
-                self.assertEqual(self.report(got), (["a 0"] if not image else []) + [
+                self.assertEqual(self.report(got), (["a 0"] if not read_only else []) + [
                     "g 0 4300 0021", "d 1 0005", "w 1 0005", "x 1 0005", "k 0 13FF",
                     "o 0 0005"])
                 self.assertEqual(os.stat(t / "R.TXT").st_mode & 0o777, 0o444)
@@ -82,9 +82,9 @@ class Watch(unittest.TestCase):
         # Hidden and system: a plain search no longer finds the file, and
         # the tree keeps them as wine does; a time set on a handle is the
         # one that a search and the tree then see.
-        for image in (False, True):
-            with self.subTest(image=image):
-                t = self.tree(image, {"H.TXT": 0o644, "S.TXT": 0o644, "T.TXT": 0o644})
+        for read_only in (False, True):
+            with self.subTest(read_only=read_only):
+                t = self.tree(read_only, {"H.TXT": 0o644, "S.TXT": 0o644, "T.TXT": 0o644})
                 got = self.calls(t, "a:H.TXT=22", "a:S.TXT=4", "f:H.TXT", "f:S.TXT",
                                  "g:H.TXT", "t:T.TXT=6000,5A21", "f:T.TXT")
                 self.assertEqual(self.report(got), [
@@ -100,9 +100,9 @@ class Watch(unittest.TestCase):
         # In the folder's part: path not found, for a search too; in the
         # last part of a name to open or delete: file not found, and the
         # file stays.  A search pattern finds it.
-        for image in (False, True):
-            with self.subTest(image=image):
-                t = self.tree(image, {"OUTBOUND/A.TXT": 0o644})
+        for read_only in (False, True):
+            with self.subTest(read_only=read_only):
+                t = self.tree(read_only, {"OUTBOUND/A.TXT": 0o644})
                 got = self.calls(t, "f:OUT*\\A.TXT", "f:OUTBOUND\\A.*", "o:OUTBOUND\\A.*",
                                  "d:OUTBOUND\\A.?XT", "d:OUT?OUND\\A.TXT")
                 self.assertEqual(self.report(got), [

@@ -216,5 +216,6 @@ class Overrun(Case):
         status, err = self.run_batch(b"type nul > C:\\FILL", 30)
         self.assertEqual(status, 125)
         self.assertIn(b"64 MB", err)
-        # The file that the run made to the cap goes with the run.
-        self.assertFalse(self.t.path("FILL").exists())
+        # The file stays as DOSBox wrote it, up to the cap: the runner
+        # deletes no file, whoever made it.
+        self.assertEqual(self.t.path("FILL").stat().st_size, 64 << 20)
