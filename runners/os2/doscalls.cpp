@@ -526,8 +526,10 @@ struct place {
 // by the full path it makes of it: the drive, the current directory for a
 // relative name, and the name's components, "." and ".." resolved; that
 // path and its zero must fit CCHMAXPATH.  as_given is current_dir's.
+// *here, unless here is null, is how much of rel is C:'s current directory
+// and its "/" when the path starts there.
 static APIRET path_text(PCSZ path, bool wild_last, bool as_given, const char **root_out,
-                        char *rel)
+                        char *rel, size_t *here = nullptr)
 {
     if (!*path)
         return ERROR_INVALID_NAME;
@@ -547,6 +549,8 @@ static APIRET path_text(PCSZ path, bool wild_last, bool as_given, const char **r
     if (!is_sep(*rest) && (!drive || drive == 'C'))
         if (APIRET rc = current_dir(root, as_given, full, &n))
             return rc;
+    if (here)
+        *here = n;
     n = append_components(full, n, rest);
     if (2 + (n ? n : 1) + 1 > CCHMAXPATH)   // "C:", "\" at least, the zero
         return ERROR_FILENAME_EXCED_RANGE;
@@ -887,25 +891,52 @@ static bool plain_root(const char *root)
     return true;
 }
 
-// The OS/2 name as one absolute Linux path in abs (host_max bytes), the
-// drive's folder and the place below it joined, and how to resolve it the
-// quick way; false where only the general way may go.  C:'s current
-// directory is placed against the drive folder's path as given, which an
-// open that takes no link proves to be its real one.
-static bool quick_path(PCSZ name, char *abs, uint64_t *resolve)
+// Whether the OS/2 path p holds a ".." component.
+static bool climbs(const char *p)
+{
+    for (const char *s = p; *s; s++)
+        if (s[0] == '.' && s[1] == '.' && (s == p || is_sep(s[-1]) || s[-1] == ':') &&
+            (!s[2] || is_sep(s[2])))
+            return true;
+    return false;
+}
+
+// How the quick way reaches a name: its Linux path, opened from the
+// current directory when it is relative (walk), and the resolution.
+struct quick_place {
+    char abs[host_max];     // the drive's folder and the place below it, joined
+    const char *walk;       // abs, or its end below the current directory
+    uint64_t resolve;
+    bool whole_disk;        // the drive "/", on which every path lies
+};
+
+// The OS/2 name as the quick way reaches it, in q; false where only the
+// general way may go.  C:'s current directory is placed against the drive
+// folder's path as given, which an open that takes no link proves to be
+// its real one.  On the drive "/", which holds every current directory, a
+// name that starts in C:'s current directory and stays below it is walked
+// from the process's current directory, whose path that call has just
+// taken: the same walk, fewer folders.
+static bool quick_path(PCSZ name, quick_place *q)
 {
     const char *root;
     char rel[host_max];
-    if (path_text(name, false, true, &root, rel) != NO_ERROR || !plain_root(root) ||
+    size_t here = 0;
+    if (path_text(name, false, true, &root, rel, &here) != NO_ERROR || !plain_root(root) ||
         !*last_component(rel))
         return false;
     size_t r = root_length(root), n = strlen(rel);
     if (r + 1 + n >= host_max)
         return false;
-    memcpy(abs, root, r);
-    abs[r] = '/';
-    memcpy(abs + r + 1, rel, n + 1);
-    *resolve = r == 0 ? RESOLVE_NO_MAGICLINKS : RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    memcpy(q->abs, root, r);
+    q->abs[r] = '/';
+    memcpy(q->abs + r + 1, rel, n + 1);
+    char drive = drive_of(name);
+    bool below_here = r == 0 && (!drive || drive == 'C') && !is_sep(name[drive ? 2 : 0]) &&
+                      !climbs(name);
+    q->walk = below_here ? q->abs + 1 + here : q->abs;
+    q->whole_disk = r == 0;
+    q->resolve = r == 0 ? RESOLVE_NO_MAGICLINKS : RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     return true;
 }
 
@@ -917,7 +948,7 @@ static struct {
     int fd = -1;
     dev_t dev;
     ino_t ino;
-    char path[host_max];    // as quick_path gave it
+    char path[host_max];    // as quick_path gave it (abs)
 } found_file;
 
 static bool is_found_file(HFILE h)
@@ -933,30 +964,36 @@ static void forget_found()
 }
 
 // DosDelete's quick way, for the name of the file that the last lookup
-// found: true when it deleted the file.  Its folder is opened afresh; the
-// file is locked as unlink_unshared locks it, and deleted only if the
-// name in that folder is still this very file, a plain one that may be
-// written.  Whatever else it meets (the file open elsewhere, another file
-// or none in its place, read-only, a folder that is gone or another) it
-// gives the file back, unlocked, to the general way.
+// found: true when it deleted the file.  The file is locked as
+// unlink_unshared locks it, and the name, looked up afresh, deleted only
+// if it is still this very file, a plain one that may be written.  On a
+// drive of its own folder the name's folder is opened afresh and held for
+// the look and the unlink, which so stay on the drive; on the drive "/",
+// on which every path lies, the name is walked again for each.  Whatever
+// else it meets (the file open elsewhere, another file or none in its
+// place, read-only, a folder that is gone) it gives the file back,
+// unlocked, to the general way.
 static bool quick_delete(PCSZ name)
 {
-    char abs[host_max], dir[host_max];
-    uint64_t resolve;
-    if (found_file.fd < 0 || !quick_path(name, abs, &resolve) ||
-        strcmp(abs, found_file.path) != 0)
+    quick_place q;
+    if (found_file.fd < 0 || !quick_path(name, &q) || strcmp(q.abs, found_file.path) != 0)
         return false;
-    parent_of(abs, dir);
-    const char *last = last_component(abs);
-    int d = open_resolved(AT_FDCWD, dir, O_PATH | O_DIRECTORY, resolve);
+    int dir = AT_FDCWD;
+    const char *last = q.walk;
+    if (!q.whole_disk) {
+        char up[host_max];
+        parent_of(q.walk, up);
+        last = last_component(q.walk);
+        dir = open_resolved(AT_FDCWD, up, O_PATH | O_DIRECTORY, q.resolve);
+    }
     struct stat named;
-    bool done = d >= 0 && flock(found_file.fd, LOCK_EX | LOCK_NB) == 0 &&
-                fstatat(d, last, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    bool done = (dir >= 0 || dir == AT_FDCWD) && flock(found_file.fd, LOCK_EX | LOCK_NB) == 0 &&
+                fstatat(dir, last, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(named.st_mode) && (named.st_mode & S_IWUSR) &&
                 named.st_dev == found_file.dev && named.st_ino == found_file.ino &&
-                unlinkat(d, last, 0) == 0;
-    if (d >= 0)
-        close(d);
+                unlinkat(dir, last, 0) == 0;
+    if (dir >= 0)
+        close(dir);
     forget_found();
     return done;
 }
@@ -1181,11 +1218,12 @@ static bool listed(const struct stat *st, ULONG attr, ULONG search)
 static bool quick_search(PCSZ spec, ULONG search_attr, char *found, struct stat *st,
                          ULONG *attr, int *fd, APIRET *rc)
 {
-    uint64_t resolve;
-    if (!quick_path(spec, found, &resolve))
+    quick_place q;
+    if (!quick_path(spec, &q))
         return false;
-    *fd = open_resolved(AT_FDCWD, found, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                        resolve);
+    strcpy(found, q.abs);
+    *fd = open_resolved(AT_FDCWD, q.walk, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                        q.resolve);
     if (*fd < 0)
         return false;
     if (fstat(*fd, st) != 0 || !S_ISREG(st->st_mode)) {

@@ -540,109 +540,156 @@ std::string what_is(const std::string &p)
 
 // Another writer between the program's lookup of a flag and its deletion
 // (find_plain_file, then remove_file of the same name): the deletion
-// answers for the name as it is when it is made, and reaches nothing
-// outside the drive, whatever the lookup found.  Drive C: is the folder C
-// of the scratch folder, which is also the current directory; the folder
-// "outside" lies next to it, off the drive, with a flag of its own.
-TEST_F(os2_services, a_deletion_answers_for_the_name_as_it_is_then)
+// answers for the name as it is when it is made, whatever the lookup
+// found.  Each case starts from C/OUT/F.BSY ("flag") and, next to the
+// folder C, outside/OUT/F.BSY ("outside"); the current directory is C.
+struct race_case {
+    const char *what;
+    std::function<void(const std::string &)> between;     // given the scratch folder
+    int code;
+    std::vector<std::pair<std::string, std::string>> left;  // below the scratch folder
+};
+
+void move(const std::string &from, const std::string &to)
 {
-    using tree = std::vector<std::pair<std::string, std::string>>;
-    struct race_case {
-        const char *what;
-        std::function<void(const std::string &)> between;     // given the scratch folder
-        int code;
-        tree left;      // below the scratch folder, besides outside/OUT/F.BSY
-    };
-    auto move = [](const std::string &from, const std::string &to) {
-        ASSERT_EQ(rename(from.c_str(), to.c_str()), 0) << from;
-    };
-    auto link = [](const std::string &target, const std::string &at) {
-        ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
-    };
-    const race_case cases[] = {
+    ASSERT_EQ(rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+void link_to(const std::string &target, const std::string &at)
+{
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+// Runs the cases with drive C: the folder C, or with own_drive false the
+// Linux root.
+void run_races(const std::string &w, const std::vector<race_case> &cases, bool own_drive)
+{
+    for (const race_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chdir(w.c_str()), 0);
+        std::string cmd = "rm -rf C C.old outside";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        os2_services::file("C/OUT/F.BSY", "flag");
+        os2_services::file("outside/OUT/F.BSY", "outside");
+        if (own_drive)
+            setenv("OS2LINUX_DRIVE_C", (w + "/C").c_str(), 1);
+        ASSERT_EQ(chdir("C"), 0);
+        packed_time t;
+        ASSERT_EQ(find_plain_file("OUT\\F.BSY", &t), found);
+        c.between(w);
+        EXPECT_EQ(remove_file("OUT\\F.BSY"), c.code);
+        for (const auto &[p, want] : c.left)
+            EXPECT_EQ(what_is(w + "/" + p), want) << p;
+    }
+    unsetenv("OS2LINUX_DRIVE_C");
+    ASSERT_EQ(chdir(w.c_str()), 0);
+}
+
+// The cases of both drives: what lies in the name's place when the
+// deletion comes.
+std::vector<race_case> name_races()
+{
+    return {
         {"nothing", [](const std::string &) {}, 0, {{"C/OUT/F.BSY", "none"}}},
-        {"the folder swapped for a link out of the drive",
-         [&](const std::string &w) {
+        {"the folder moved, another in its place",
+         [](const std::string &w) {
              move(w + "/C/OUT", w + "/outside/MOVED");
-             link(w + "/outside/OUT", w + "/C/OUT");
-         }, 3, {{"outside/MOVED/F.BSY", "flag"}}},
-        {"the folder swapped for a relative link out of the drive",
-         [&](const std::string &w) {
-             move(w + "/C/OUT", w + "/outside/MOVED");
-             link("../outside/OUT", w + "/C/OUT");
-         }, 3, {{"outside/MOVED/F.BSY", "flag"}}},
-        {"the folder moved out, a link to it in its place",
-         [&](const std::string &w) {
-             move(w + "/C/OUT", w + "/outside/MOVED");
-             link(w + "/outside/MOVED", w + "/C/OUT");
-         }, 3, {{"outside/MOVED/F.BSY", "flag"}}},
-        {"the folder moved out, another in its place",
-         [&](const std::string &w) {
-             move(w + "/C/OUT", w + "/outside/MOVED");
-             file(w + "/C/OUT/F.BSY", "new");
+             os2_services::file(w + "/C/OUT/F.BSY", "new");
          }, 0, {{"C/OUT/F.BSY", "none"}, {"outside/MOVED/F.BSY", "flag"}}},
-        // The current directory goes with the folder, off the drive: a
-        // relative name starts at C:'s root, the folder C as it is now.
-        {"the drive's folder moved, another in its place",
-         [&](const std::string &w) {
-             move(w + "/C", w + "/C.old");
-             file(w + "/C/OUT/F.BSY", "new");
-         }, 0, {{"C/OUT/F.BSY", "none"}, {"C.old/OUT/F.BSY", "flag"}}},
-        {"the file renamed", [&](const std::string &w) {
+        {"the file renamed", [](const std::string &w) {
              move(w + "/C/OUT/F.BSY", w + "/C/OUT/G.BSY");
          }, 2, {{"C/OUT/F.BSY", "none"}, {"C/OUT/G.BSY", "flag"}}},
         {"the file deleted", [](const std::string &w) {
              ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
          }, 2, {{"C/OUT/F.BSY", "none"}}},
         {"another file in its place", [](const std::string &w) {
-             file(w + "/C/OUT/NEW", "new");
-             ASSERT_EQ(rename((w + "/C/OUT/NEW").c_str(), (w + "/C/OUT/F.BSY").c_str()), 0);
+             os2_services::file(w + "/C/OUT/NEW", "new");
+             move(w + "/C/OUT/NEW", w + "/C/OUT/F.BSY");
          }, 0, {{"C/OUT/F.BSY", "none"}}},
         {"the file made read-only", [](const std::string &w) {
              ASSERT_EQ(chmod((w + "/C/OUT/F.BSY").c_str(), 0444), 0);
          }, 5, {{"C/OUT/F.BSY", "flag"}}},
         {"the file made hidden", [](const std::string &w) {
-             dos_attrib(w + "/C/OUT/F.BSY", "0x2");
+             os2_services::dos_attrib(w + "/C/OUT/F.BSY", "0x2");
          }, 0, {{"C/OUT/F.BSY", "none"}}},
         {"a folder in its place", [](const std::string &w) {
              ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
-             mkdir_p(w + "/C/OUT/F.BSY");
+             os2_services::mkdir_p(w + "/C/OUT/F.BSY");
          }, 5, {{"C/OUT/F.BSY", "dir"}}},
         {"a FIFO in its place", [](const std::string &w) {
              ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
              ASSERT_EQ(mkfifo((w + "/C/OUT/F.BSY").c_str(), 0644), 0);
          }, 5, {{"C/OUT/F.BSY", "fifo"}}},
-        {"a link out of the drive in its place",
-         [&](const std::string &w) {
-             ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
-             link(w + "/outside/OUT/F.BSY", w + "/C/OUT/F.BSY");
-         }, 2, {{"C/OUT/F.BSY", "link to " + root + "/outside/OUT/F.BSY"}}},
         // A link is its own name: deleting it deletes the link.
         {"a link to the file in its place",
-         [&](const std::string &w) {
+         [](const std::string &w) {
              move(w + "/C/OUT/F.BSY", w + "/C/OUT/G.BSY");
-             link("G.BSY", w + "/C/OUT/F.BSY");
+             link_to("G.BSY", w + "/C/OUT/F.BSY");
          }, 0, {{"C/OUT/F.BSY", "none"}, {"C/OUT/G.BSY", "flag"}}},
     };
-    for (const race_case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(chdir(root.c_str()), 0);
-        std::string cmd = "rm -rf C C.old outside";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        file("C/OUT/F.BSY", "flag");
-        file("outside/OUT/F.BSY", "outside");
-        setenv("OS2LINUX_DRIVE_C", (root + "/C").c_str(), 1);
-        ASSERT_EQ(chdir("C"), 0);
-        packed_time t;
-        ASSERT_EQ(find_plain_file("OUT\\F.BSY", &t), found);
-        c.between(root);
-        EXPECT_EQ(remove_file("OUT\\F.BSY"), c.code);
-        for (const auto &[p, want] : c.left)
-            EXPECT_EQ(what_is(root + "/" + p), want) << p;
-        EXPECT_EQ(what_is(root + "/outside/OUT/F.BSY"), "outside");
-    }
-    unsetenv("OS2LINUX_DRIVE_C");
-    ASSERT_EQ(chdir(root.c_str()), 0);
+}
+
+// On a drive of its own, nothing outside the drive is reached, however the
+// way to the name has turned there.
+TEST_F(os2_services, a_deletion_answers_for_the_name_as_it_is_then)
+{
+    std::vector<race_case> cases = name_races();
+    const std::string outside = root + "/outside/OUT/F.BSY";
+    const std::pair<std::string, std::string> untouched{"outside/OUT/F.BSY", "outside"};
+    for (race_case &c : cases)
+        c.left.push_back(untouched);
+    std::vector<race_case> off_the_drive = {
+        {"the folder swapped for a link out of the drive",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/OUT", w + "/C/OUT");
+         }, 3, {{"outside/MOVED/F.BSY", "flag"}, untouched}},
+        {"the folder swapped for a relative link out of the drive",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to("../outside/OUT", w + "/C/OUT");
+         }, 3, {{"outside/MOVED/F.BSY", "flag"}, untouched}},
+        {"the folder moved out, a link to it in its place",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/MOVED", w + "/C/OUT");
+         }, 3, {{"outside/MOVED/F.BSY", "flag"}, untouched}},
+        // The current directory goes with the folder, off the drive: a
+        // relative name starts at C:'s root, the folder C as it is now.
+        {"the drive's folder moved, another in its place",
+         [](const std::string &w) {
+             move(w + "/C", w + "/C.old");
+             os2_services::file(w + "/C/OUT/F.BSY", "new");
+         }, 0, {{"C/OUT/F.BSY", "none"}, {"C.old/OUT/F.BSY", "flag"}, untouched}},
+        {"a link out of the drive in its place",
+         [](const std::string &w) {
+             ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
+             link_to(w + "/outside/OUT/F.BSY", w + "/C/OUT/F.BSY");
+         }, 2, {{"C/OUT/F.BSY", "link to " + outside}, untouched}},
+    };
+    cases.insert(cases.end(), off_the_drive.begin(), off_the_drive.end());
+    run_races(root, cases, true);
+}
+
+// On the drive "/" a link leads where it leads on Linux: the name is
+// deleted where it leads when the deletion comes.
+TEST_F(os2_services, a_deletion_on_the_drive_root_answers_for_the_name_as_it_is_then)
+{
+    std::vector<race_case> cases = name_races();
+    std::vector<race_case> links = {
+        {"the folder moved, a link to it in its place",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/MOVED", w + "/C/OUT");
+         }, 0, {{"outside/MOVED/F.BSY", "none"}, {"outside/OUT/F.BSY", "outside"}}},
+        {"the folder swapped for a link to another",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/OUT", w + "/C/OUT");
+         }, 0, {{"outside/MOVED/F.BSY", "flag"}, {"outside/OUT/F.BSY", "none"}}},
+    };
+    cases.insert(cases.end(), links.begin(), links.end());
+    run_races(root, cases, false);
 }
 
 // A file open through DosOpen is not deleted, also when it comes to the
