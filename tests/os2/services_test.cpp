@@ -790,6 +790,14 @@ TEST_F(os2_services, a_folder_swapped_for_a_link_all_the_while)
             }
         }
     }
+    struct ender {      // the swapper ends with the test, whichever way it ends
+        pid_t pid;
+        ~ender()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } end_swapper{swapper};
     int deleted = 0;
     for (int i = 0; i < 3000; i++) {
         std::string name = "F" + std::to_string(i % 10) + ".BSY";
@@ -805,8 +813,6 @@ TEST_F(os2_services, a_folder_swapped_for_a_link_all_the_while)
             EXPECT_NE(remove_file("OUT\\HELD.BSY"), 0);
         }
     }
-    kill(swapper, SIGKILL);
-    waitpid(swapper, nullptr, 0);
     EXPECT_GT(deleted, 0) << "the swaps left the flags no moment on the drive";
     EXPECT_EQ(sys_close(held), 0);
     EXPECT_EQ(what_is(root + "/outside/OUT/HELD.BSY"), "outside");
