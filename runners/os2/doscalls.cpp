@@ -858,7 +858,7 @@ static APIRET unlink_unshared(const place *pl)
 // The program looks each flag up and then deletes it: DosFindFirst,
 // DosFindClose, DosDelete, a flag after another.  The general way opens
 // the drive's folder for each call and walks the path below it again and
-// again.  The quick way walks it once a call, as one Linux path from "/"
+// again.  The quick way walks it once a call, as one Linux path
 // (quick_path), and serves only a name that leads, as written, to a plain
 // file through folders alone: on a drive whose folder is named by a plain
 // absolute path (plain_root) it takes no link on the way
@@ -869,7 +869,9 @@ static APIRET unlink_unshared(const place *pl)
 // FIFO, a device, a refusal, a lock) goes the general way, which gives
 // every answer.  Nothing is kept from one call to the next but the file
 // that the last lookup found (found_file), and nothing is believed of it:
-// the deletion that uses it walks the path afresh.
+// the deletion that uses it looks the name up afresh.  Each call still
+// takes C:'s current directory anew, as the general way does, for a name
+// is measured by its full path.
 
 // Whether a drive's folder is named by an absolute path without "." and
 // ".." and without empty components: when no link lies on it either, it is
