@@ -8,11 +8,12 @@ scripts/bench starts it.  The figures, in the order of the report:
    a session flag file of N AKA lines against an outbound of 2N stale flags
    (a .BSY and a .CSY per address, every one found and deleted) plus M
    unrelated files (unflag2 and UNFLAG2.EXE at N up to 10,000, UNFLAGN.EXE,
-   whose runs are slower by far, at N up to 1,000).  A baseline does nothing but look up and delete the
-   same 2N paths with the system's own calls: bench/flags_unflag2.cpp (on
-   the same DOSCALLS on POSIX) next to unflag2, with bench/flags_posix.c
-   (bare stat and unlink) for comparison; bench/flags_os2.cpp (an LX built
-   like UNFLAG2.EXE, on the same loader) next to UNFLAG2.EXE;
+   whose runs are slower by far, at N up to 1,000).  A baseline does
+   nothing but look up and delete the same 2N paths with the system's own
+   calls: bench/flags_unflag2.cpp (on the same DOSCALLS on POSIX) next to
+   unflag2, and bench/flags_posix.c (bare stat and unlink: what Linux
+   itself costs, the bare baseline); bench/flags_os2.cpp (an LX built like
+   UNFLAG2.EXE, on the same loader) next to UNFLAG2.EXE;
    bench/flags_windows.cpp next to UNFLAGN.EXE; all built by the project's
    build with UNFLAG_BENCH on (bench/bench.cmake).  The runs come in
    rounds, as many as each series' time allows: a round takes every run
@@ -21,11 +22,12 @@ scripts/bench starts it.  The figures, in the order of the report:
    of the rounds' ratios, with its interval (ratios.py).  Then the cost of
    a flag on the loader against unflag2's, from the same rounds, and the
    start-up of each on an empty session flag file.
-2. System calls of unflag2 per flag (strace -f -c), the DOSCALLS it makes
-   per flag (gdb, when installed), and the read() sizes of the session
-   flag file.
+2. System calls of unflag2 per flag (strace -f -c) next to the bare
+   baseline's, the DOSCALLS it makes per flag (gdb, when installed), and
+   the read() sizes of the session flag file.
 3. The sizes of UNFLAG.COM, UNFLAG2.EXE and UNFLAGN.EXE.
-4. Peak memory of unflag2 at N = 10,000 (bench/peak_rss.c).
+4. Peak memory of unflag2 at N = 10,000 and N = 10, next to the bare
+   baseline's at N = 10,000 (bench/peak_rss.c).
 Then each goal next to its figure: met, NOT MET, or for a ratio whose
 interval holds the goal, unclear (noisy) with the pairs that would settle
 it.

@@ -1,6 +1,7 @@
 """The bench's measurements: the run times of each program next to its
 baselines, the system calls and DOSCALLS of unflag2, the read() sizes of
-the session flag file, the programs' sizes and unflag2's peak memory.
+the session flag file, the programs' sizes and unflag2's peak memory next
+to the bare baseline's.
 measure() runs everything and returns the figures; it judges nothing.
 It stops with status 1 when a run did not leave exactly the unrelated
 files behind, since its time would then measure something else.
@@ -38,17 +39,20 @@ NS = (10, 1000, 10000)
 MS = (0, 20000)
 # A wine run costs some 0.4 s of start-up and twenty times the host's time
 # per flag, so its series is taken at fewer flags (WINDOWS_NS), enough for
-# a second of flags above the start-up, and holds more rounds for its time.  The host series holds unflag2 and UNFLAG2.EXE with their
+# a second of flags above the start-up, and holds more rounds for its time.
+WINDOWS_NS = (10, 1000)
+# The series of rounds, each timed on its own: its N and the seconds that
+# it may take.  The host series holds unflag2 and UNFLAG2.EXE with their
 # baselines, so that a flag's cost on the loader is set against unflag2's
 # within each round.
-WINDOWS_NS = (10, 1000)
-# Seconds that each series may take, and the rounds it takes at least,
-# so that the interval of a median has order statistics to stand on.
-BUDGET = {"host": 130, "windows": 150}
+SERIES = {"host": (NS, 130), "windows": (WINDOWS_NS, 150)}
+# The rounds that a series takes at least, so that the interval of a
+# median has order statistics to stand on.
 LEAST_ROUNDS = 9
 STARTUP_REPS = 31
 EMPTY = "EMPTY.1"       # a session flag file without a line
 STRACE_N, STRACE_SMALL_N = 1000, 10
+MEMORY_REPS = 5
 
 
 
@@ -95,27 +99,48 @@ def runner_env(build, program=None):
     return env
 
 
-# Per system: the separator of the baselines' list, then the runs to time,
-# the program first, then the baseline its goals are judged by:
-# (name, command, environment).  The loader takes the argument text as one
-# argument, as scripts/run os2 gives it.
+# Per system, in the order of the report: its series, the separator of
+# the baselines' list, then the runs to time, the program first, then the
+# baseline its goals are judged by, then any other: (name, command,
+# environment).  The loader takes the argument text as one argument, as
+# scripts/run os2 gives it.
 SYSTEMS = {
-    "unflag2": ("/", [
+    "unflag2": ("host", "/", [
         ("unflag2", [UNFLAG2] + PROGRAM_ARGS, None),
         ("DOSCALLS", [UNFLAG2_BASE, LIST], None),
         ("stat+unlink", [POSIX_BASE, LIST], None)]),
-    "os2": ("\\", [
+    "os2": ("host", "\\", [
         ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, " ".join(PROGRAM_ARGS)], None),
         ("BASE2", [LOADER, OS2_BASE, LIST], None)]),
-    "windows": ("\\", [
-        ("UNFLAGN", [RUNNER, "windows"] + PROGRAM_ARGS, runner_env(BUILD)),
+    "windows": ("windows", "\\", [
+        ("UNFLAGN.EXE", [RUNNER, "windows"] + PROGRAM_ARGS, runner_env(BUILD)),
         ("BASEN", [RUNNER, "windows", LIST], runner_env(WINDOWS_BASE_DIR, "BASEN.EXE"))]),
 }
+# The bare baseline of unflag2: what Linux itself costs for a lookup and a
+# delete.
+BARE = "stat+unlink"
+
+
+def runs_of(system):
+    return SYSTEMS[system][2]
+
+
+def ns_of(system):
+    return SERIES[SYSTEMS[system][0]][0]
+
+
+def rounds_of(f, system):
+    """The rounds of system's series in the figures f."""
+    return f.rounds[SYSTEMS[system][0]]
+
+
+def run_index(system, name):
+    return [who for who, _, _ in runs_of(system)].index(name)
 
 
 def one_run(ob, system, k, n, m):
     """Seconds of the k-th run of system, the outbound set up beforehand."""
-    sep, runs = SYSTEMS[system]
+    _, sep, runs = SYSTEMS[system]
     who, cmd, env = runs[k]
     cwd = ob.make(n, m, sep)
     with open(os.path.join(cwd, "stdout.txt"), "wb") as out:
@@ -130,7 +155,7 @@ def series(systems, ns):
     """The runs of a round: every run of each system at each N and M, as
     (system, k, n, m), a program next to its baselines."""
     return [(s, k, n, m) for n in ns for m in MS for s in systems
-            for k in range(len(SYSTEMS[s][1]))]
+            for k in range(len(runs_of(s)))]
 
 
 def time_series(ob, runs, budget):
@@ -147,7 +172,7 @@ def time_series(ob, runs, budget):
 
 def table(rounds, system, ns):
     """{(n, m): (rounds, [median seconds of each run])} of system."""
-    runs = range(len(SYSTEMS[system][1]))
+    runs = range(len(runs_of(system)))
     return {(n, m): (len(rounds), [statistics.median(r[system, k, n, m] for r in rounds)
                                    for k in runs])
             for n in ns for m in MS}
@@ -184,7 +209,7 @@ def flag_cost(r, system, k, m, ns):
 def warm(ob, system):
     """One untimed run of each, so that neither the first program run nor
     the first baseline run pays for setting wine up."""
-    for k in range(len(SYSTEMS[system][1])):
+    for k in range(len(runs_of(system))):
         one_run(ob, system, k, 1, 0)
 
 
@@ -293,11 +318,19 @@ def doscalls_counts(ob, n):
 
 
 def peak_kb(ob, what, cmd, n, m):
-    err = host_run(ob, what + " under peak_rss", [PEAK_RSS], cmd, n, m)
-    mo = re.search(r"peak_rss: (\d+)", err)
-    if not mo:
-        die(f"peak_rss said nothing about {what}: {err}")
-    return int(mo.group(1))
+    """The largest peak of MEMORY_REPS runs.  Most of a peak is pages of the
+    C library and the loader, which a run maps as far as the page cache
+    holds them; on a busy machine some have been dropped, and a run then
+    peaks lower, by up to 200 KB.  The largest is the figure of a machine
+    that holds them all."""
+    peaks = []
+    for _ in range(MEMORY_REPS):
+        err = host_run(ob, what + " under peak_rss", [PEAK_RSS], cmd, n, m)
+        mo = re.search(r"peak_rss: (\d+)", err)
+        if not mo:
+            die(f"peak_rss said nothing about {what}: {err}")
+        peaks.append(int(mo.group(1)))
+    return max(peaks)
 
 
 # ---- measuring -----------------------------------------------------------------
@@ -315,11 +348,13 @@ def per_flag(big, small, n1, n0):
 def measure():
     """Runs everything, in the order that the report shows it."""
     ob, f = Outbound(), Figures()
-    warm(ob, "os2")
-    f.host = time_series(ob, series(("unflag2", "os2"), NS), BUDGET["host"])
+    f.rounds = {}
+    for name, (ns, budget) in SERIES.items():
+        systems = [s for s, (series_name, _, _) in SYSTEMS.items() if series_name == name]
+        for s in systems:
+            warm(ob, s)
+        f.rounds[name] = time_series(ob, series(systems, ns), budget)
     f.startup = startup_times(ob)
-    warm(ob, "windows")
-    f.windows = time_series(ob, series(("windows",), WINDOWS_NS), BUDGET["windows"])
 
     n1, n0 = STRACE_N, STRACE_SMALL_N
     prog, base, doscalls_base = [UNFLAG2] + PROGRAM_ARGS, [POSIX_BASE, LIST], [UNFLAG2_BASE, LIST]
@@ -339,6 +374,8 @@ def measure():
 
     f.com, f.exe = os.path.getsize(UNFLAG_COM), os.path.getsize(UNFLAGN)
     f.os2_exe = os.path.getsize(UNFLAG2_EXE)
+    # unflag2 at the most flags and the fewest, and the bare baseline.
     f.peak = {m: (peak_kb(ob, "unflag2", prog, NS[-1], m),
+                  peak_kb(ob, "unflag2", prog, NS[0], m),
                   peak_kb(ob, "baseline", base, NS[-1], m)) for m in MS}
     return f

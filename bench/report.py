@@ -5,16 +5,46 @@ times is the median of the ratios of the rounds, with its interval
 the whole of it is past the goal, and unclear (noisy) otherwise.
 """
 
-from measure import (COLUMNS, DIR_READS, DOSCALLS, MS, NS, STARTUP_REPS, STRACE_N,
-                   STRACE_SMALL_N, SYSTEMS, WINDOWS_NS, column, flag_cost, table)
+from measure import (BARE, COLUMNS, DIR_READS, DOSCALLS, MEMORY_REPS, MS, NS, STARTUP_REPS,
+                   STRACE_N, STRACE_SMALL_N, SYSTEMS, column, flag_cost, ns_of, rounds_of,
+                   run_index, runs_of, table)
 from ratios import LEVEL, Ratio
 from workload import BUILD, RUN_DIR
 
 RATIO_GOAL = 1.2
 FLAT_SLACK = 1.1        # how much more than its baseline a program may grow in M
+# unflag2 against what Linux itself costs for a lookup and a delete: its
+# time, and its system calls, a flag.
+BARE_GOAL = 2
+CALLS_GOAL = 6
+# unflag2's peak memory may pass the bare baseline's, which holds the same
+# C library and loader, by its own fixed memory only: its code and data,
+# the start blocks that OS/2 hands a program (as much of 64 KB each as the
+# environment and the command line fill) and the DOSCALLS' path buffers on
+# the stack, some 180 KB in all.  It has no heap: nothing grows with N.
+MEMORY_SLACK_KB = 256
+MEMORY_FLAT_KB = 64
 COM_LIMIT = 12 * 1024
 EXE_LIMIT = 12 * 1024
 BLOCK = 512
+
+# The title of each system's times in the report.
+TITLES = {
+    "unflag2": "1a. OS/2 host build: unflag2, against\n"
+               "    DOSCALLS: DosFindFirst + DosFindClose + DosDelete per path, the OS/2\n"
+               "              system's own calls on the same DOSCALLS on POSIX\n"
+               "              (bench/flags_unflag2.cpp), and\n"
+               "    stat+unlink: bare stat + unlink per path (bench/flags_posix.c), what\n"
+               "              Linux itself costs",
+    "os2": "1b. OS/2: UNFLAG2.EXE on the LX loader, against\n"
+           "    BASE2: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
+           "           own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
+           "    both started by build/lx_loader",
+    "windows": "1c. Windows: UNFLAGN.EXE under wine, against\n"
+               "    BASEN: FindFirstFileA + FindClose + DeleteFileA per path "
+               "(bench/flags_windows.cpp);\n"
+               "    both started by scripts/run windows (the runner's LAUNCH.EXE under wine)",
+}
 
 
 def ratio(rounds, of):
@@ -55,7 +85,7 @@ def flag_us(rounds, system, k, m, ns):
 def print_times(title, system, rounds, ns):
     """The medians of every run, the program's ratio to each baseline, and
     the time per flag once the start-up is taken out."""
-    names = [who for who, _, _ in SYSTEMS[system][1]]
+    names = [who for who, _, _ in runs_of(system)]
     w = max(12, max(len(who) for who in names) + 4)     # a column per run
     rw = max(20, max(len(who) for who in names) + 4)    # a column per ratio
     print(title)
@@ -90,11 +120,11 @@ def print_calls(f):
     for m in MS:
         row(f"unflag2 N={n1} M={m}", [column(f.c_prog[m], s) for _, s in COLUMNS], "d")
     row(f"unflag2 N={n0} M=0", [column(f.c_prog_small, s) for _, s in COLUMNS], "d")
-    row(f"baseline N={n1} M=0", [column(f.c_base, s) for _, s in COLUMNS], "d")
+    row(f"{BARE} N={n1} M=0", [column(f.c_base, s) for _, s in COLUMNS], "d")
     row(f"unflag2 per flag, N={n1}", [column(f.c_prog[0], s) / (2 * n1) for _, s in COLUMNS],
         ".2f")
     row("unflag2 per flag, start-up out", f.per_flag.values(), ".2f")
-    row("baseline per flag, start-up out", f.base_per_flag.values(), ".2f")
+    row(f"{BARE} per flag, start-up out", f.base_per_flag.values(), ".2f")
     row("DOSCALLS per flag, start-up out", f.doscalls_per_flag.values(), ".2f")
     print(f"  (start-up out: the N={n1} run less the N={n0} run, over the "
           f"{2 * (n1 - n0)} flags between them)")
@@ -137,25 +167,31 @@ def verdicts(f):
         out.append((text, r.text(".3f") + extra, r.verdict(limit)))
 
     n1 = STRACE_N
-    timed = (("unflag2", f.host, NS, "unflag2"), ("os2", f.host, NS, "UNFLAG2.EXE"),
-           ("windows", f.windows, WINDOWS_NS, "UNFLAGN.EXE"))
-    for system, rounds, ns, name in timed:
-        base = SYSTEMS[system][1][1][0]     # the baseline that makes the same calls
+    for system in SYSTEMS:
+        rounds, ns, runs = rounds_of(f, system), ns_of(system), runs_of(system)
+        name, base = runs[0][0], runs[1][0]     # base: the baseline that makes the same calls
         for m in MS:
           judged(f"{name} / {base} <= {RATIO_GOAL} at N={ns[-1]}, M={m}",
                  run_ratio(rounds, system, 1, ns[-1], m), RATIO_GOAL)
-    for system, rounds, ns, name in timed:
-        big = ns[-1]
+    bare = run_index("unflag2", BARE)
+    for m in MS:
+        judged(f"unflag2 / {BARE} <= {BARE_GOAL} at N={NS[-1]}, M={m}",
+             run_ratio(rounds_of(f, "unflag2"), "unflag2", bare, NS[-1], m), BARE_GOAL,
+             f" ({flag_us(rounds_of(f, 'unflag2'), 'unflag2', 0, m, NS):.1f} / "
+             f"{flag_us(rounds_of(f, 'unflag2'), 'unflag2', bare, m, NS):.1f} us a flag)")
+    for system in SYSTEMS:
+        rounds, big, name = rounds_of(f, system), ns_of(system)[-1], runs_of(system)[0][0]
         judged(f"{name} flat in M: its time's growth from M={MS[0]} to M={MS[-1]}, "
              f"N={big}, at most {FLAT_SLACK} x the baseline's",
              flat_ratio(rounds, system, big), FLAT_SLACK,
              f" (its {growth(rounds, system, 0, big).median:.2f}, "
              f"baseline's {growth(rounds, system, 1, big).median:.2f})")
+    host = rounds_of(f, "unflag2")
     for m in MS:
         judged(f"UNFLAG2.EXE on the loader / unflag2, a flag's cost at M={m}, <= {RATIO_GOAL}",
-             loader_ratio(f.host, m), RATIO_GOAL,
-             f" ({flag_us(f.host, 'os2', 0, m, NS):.1f} / "
-             f"{flag_us(f.host, 'unflag2', 0, m, NS):.1f} us)")
+             loader_ratio(host, m), RATIO_GOAL,
+             f" ({flag_us(host, 'os2', 0, m, NS):.1f} / "
+             f"{flag_us(host, 'unflag2', 0, m, NS):.1f} us)")
     dirs = [column(f.c_prog[m], DIR_READS) for m in MS]
     goal(f"unflag2 flat in M: same calls at M={MS[0]} and M={MS[-1]}, no getdents64",
          ("same" if same_in_m(f) else "different") + ", getdents64 "
@@ -163,6 +199,9 @@ def verdicts(f):
     goal("no system call per flag beyond the DOSCALLS baseline's",
          f"{f.per_flag['total']:.2f} (DOSCALLS {f.doscalls_per_flag['total']:.2f})",
          round(f.per_flag["total"], 2) <= round(f.doscalls_per_flag["total"], 2))
+    goal(f"unflag2's system calls per flag at most {CALLS_GOAL}",
+         f"{f.per_flag['total']:.2f} ({BARE} {f.base_per_flag['total']:.2f})",
+         round(f.per_flag["total"], 2) <= CALLS_GOAL)
     goal("at most one delete per flag: unlink calls per flag",
          f"{f.per_flag['unlink']:.2f}", f.per_flag["unlink"] <= 1)
     if f.dos is not None:
@@ -177,7 +216,31 @@ def verdicts(f):
          f.com < COM_LIMIT)
     goal(f"UNFLAG2.EXE under 12 KB ({EXE_LIMIT} bytes)", f"{f.os2_exe} bytes",
          f.os2_exe < EXE_LIMIT)
+    goal(f"unflag2's peak memory at N={NS[-1]} at most the {BARE} baseline's "
+         f"+ {MEMORY_SLACK_KB} KB",
+         ", ".join(f"M={m}: {big} KB ({BARE} {base})" for m, (big, _, base) in f.peak.items()),
+         all(big <= base + MEMORY_SLACK_KB for big, _, base in f.peak.values()))
+    goal(f"unflag2's peak memory flat in N: at N={NS[-1]} at most N={NS[0]}'s "
+         f"+ {MEMORY_FLAT_KB} KB",
+         ", ".join(f"M={m}: {big} KB (N={NS[0]} {small})"
+                   for m, (big, small, _) in f.peak.items()),
+         all(big <= small + MEMORY_FLAT_KB for big, small, _ in f.peak.values()))
     return out
+
+
+def print_loader(f):
+    """The loader's start-up and its cost of a flag, against unflag2's."""
+    host = rounds_of(f, "unflag2")
+    t2, t_exe = f.startup["unflag2"], f.startup["UNFLAG2.EXE"]
+    print(f"  start-up on an empty session flag file, median of {STARTUP_REPS}: "
+          f"unflag2 {t2 * 1e3:.2f} ms, UNFLAG2.EXE on the loader {t_exe * 1e3:.2f} ms "
+          f"({t_exe / t2:.2f} x)")
+    for m in MS:
+        print(f"  a flag at M={m}: UNFLAG2.EXE on the loader "
+            f"{flag_us(host, 'os2', 0, m, NS):.1f} us, unflag2 "
+            f"{flag_us(host, 'unflag2', 0, m, NS):.1f} us, the ratio "
+            f"{loader_ratio(host, m).text()}")
+    print()
 
 
 def report(f, seconds):
@@ -188,32 +251,10 @@ def report(f, seconds):
           "round backwards.\nA ratio: the median of the rounds' ratios, each of a program run and "
           f"its baseline's\ntaken one after the other, and [the {LEVEL:.0%} interval of that "
           "median].\n")
-    print_times("1a. OS/2 host build: unflag2, against\n"
-              "    DOSCALLS: DosFindFirst + DosFindClose + DosDelete per path, the OS/2\n"
-              "              system's own calls on the same DOSCALLS on POSIX\n"
-              "              (bench/flags_unflag2.cpp), and for comparison\n"
-              "    stat+unlink: bare stat + unlink per path (bench/flags_posix.c)",
-              "unflag2", f.host, NS)
-    print_times("1b. OS/2: UNFLAG2.EXE on the LX loader, against\n"
-              "    BASE2: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
-              "           own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
-              "    both started by build/lx_loader",
-              "os2", f.host, NS)
-    host, os2 = f.startup["unflag2"], f.startup["UNFLAG2.EXE"]
-    print(f"  start-up on an empty session flag file, median of {STARTUP_REPS}: "
-          f"unflag2 {host * 1e3:.2f} ms, UNFLAG2.EXE on the loader {os2 * 1e3:.2f} ms "
-          f"({os2 / host:.2f} x)")
-    for m in MS:
-        print(f"  a flag at M={m}: UNFLAG2.EXE on the loader "
-            f"{flag_us(f.host, 'os2', 0, m, NS):.1f} us, unflag2 "
-            f"{flag_us(f.host, 'unflag2', 0, m, NS):.1f} us, the ratio "
-            f"{loader_ratio(f.host, m).text()}")
-    print()
-    print_times("1c. Windows: UNFLAGN.EXE under wine, against\n"
-              "    BASEN: FindFirstFileA + FindClose + DeleteFileA per path "
-              "(bench/flags_windows.cpp);\n"
-              "    both started by scripts/run windows (the runner's LAUNCH.EXE under wine)",
-              "windows", f.windows, WINDOWS_NS)
+    for system in SYSTEMS:
+        print_times(TITLES[system], system, rounds_of(f, system), ns_of(system))
+        if system == "os2":
+            print_loader(f)
     print_calls(f)
 
     print("3. Program sizes")
@@ -222,10 +263,11 @@ def report(f, seconds):
     print(f"  UNFLAGN.EXE {f.exe:>7} bytes")
     print()
 
-    print(f"4. Peak memory at N={NS[-1]} (max RSS of the child, bench/peak_rss.c)")
-    for m in MS:
-        p, b = f.peak[m]
-        print(f"  M={m:<6} unflag2 {p:>6} KB   baseline {b:>6} KB")
+    print(f"4. Peak memory (max RSS of the child, its addresses not randomized, "
+          f"bench/peak_rss.c; the largest of {MEMORY_REPS} runs)")
+    for m, (big, small, base) in f.peak.items():
+        print(f"  M={m:<6} unflag2 {big:>6} KB at N={NS[-1]}, {small:>6} KB at N={NS[0]}   "
+              f"{BARE} {base:>6} KB at N={NS[-1]}")
     print()
 
     rows = verdicts(f)

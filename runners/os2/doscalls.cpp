@@ -13,7 +13,9 @@
 //  - "." and ".." are taken by name, as OS/2 takes them, and never lead
 //    above a drive's root: "C:\.." is "C:\", "NONE\..\X" is "X" whether
 //    NONE exists or not; and every file is reached below its drive's
-//    folder (beneath), a symbolic link too, whose "/" is the drive's root;
+//    folder (beneath), a symbolic link too, whose "/" is the drive's root,
+//    or, for a plain file named as it is, by the quick way, which ends in
+//    the same place;
 //  - the devices (NUL, CON, KBD$, AUX, PRN, CLOCK$, COM1 to COM4, LPT1 to
 //    LPT3) are found under their names in any folder, \DEV\NUL as well as
 //    NUL, and are opened, never deleted nor listed;
@@ -150,10 +152,13 @@ static void trace_end()
     trace_open = false;
 }
 
-// The one handle of ours that a program could name: not its to use.
+static bool is_found_file(HFILE h);
+
+// The handles of ours that a program could name, the trace's and the file
+// that the last lookup found: not its to use.
 static bool private_handle(HFILE h)
 {
-    return trace_fd >= 0 && h == (HFILE)trace_fd;
+    return (trace_fd >= 0 && h == (HFILE)trace_fd) || is_found_file(h);
 }
 
 // Before the program starts (in the loader and in unflag2 alike).  OS/2
@@ -331,21 +336,28 @@ static bool is_sep(char c)
     return c == '\\' || c == '/';
 }
 
-// Opens rel below the folder dir and never above it: ".." and symbolic
-// links are resolved as if dir were the root, so a link that points out
-// of the drive names a place on the drive, usually none.
-static int beneath(int dir, const char *rel, int flags)
+// Opens path from the folder dir as openat2 does, resolving it as resolve
+// says (RESOLVE_*).
+static int open_resolved(int dir, const char *path, int flags, uint64_t resolve)
 {
     struct open_how how = {};
     // O_PATH takes no other flag than these; any other open, files of any size.
     flags |= O_CLOEXEC | (flags & O_PATH ? 0 : O_LARGEFILE);
     how.flags = (uint64_t)flags;
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    how.resolve = resolve;
     long fd;
     do
-        fd = syscall(SYS_openat2, dir, rel, &how, sizeof how);
+        fd = syscall(SYS_openat2, dir, path, &how, sizeof how);
     while (fd < 0 && errno == EINTR);
     return (int)fd;
+}
+
+// Opens rel below the folder dir and never above it: ".." and symbolic
+// links are resolved as if dir were the root, so a link that points out
+// of the drive names a place on the drive, usually none.
+static int beneath(int dir, const char *rel, int flags)
+{
+    return open_resolved(dir, rel, flags, RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS);
 }
 
 // Gives each component of rel (below the folder dir) that does not exist
@@ -489,15 +501,17 @@ static size_t append_components(char *full, size_t n, const char *s)
 // C:'s current directory, put in full as its components: the process's
 // own below C:'s folder root when it lies there, else C:'s root.  n is
 // its length; one longer than OS/2 could hold leaves no relative name
-// that fits (ERROR_FILENAME_EXCED_RANGE).
-static APIRET current_dir(const char *root, char *full, size_t *n)
+// that fits (ERROR_FILENAME_EXCED_RANGE).  The folder's path is taken as
+// realpath gives it, or with as_given as it is given (the quick way, for
+// which that is the same: see quick_path).
+static APIRET current_dir(const char *root, bool as_given, char *full, size_t *n)
 {
     char cwd[host_max], real[host_max];
     if (!getcwd(cwd, sizeof cwd))
         return ERROR_FILENAME_EXCED_RANGE;
     const char *dir = cwd;
     if (root_length(root) > 0) {
-        const char *base = realpath(root, real) ? real : root;
+        const char *base = !as_given && realpath(root, real) ? real : root;
         size_t r = root_length(base);
         dir = strncmp(cwd, base, r) == 0 && (cwd[r] == '/' || !cwd[r]) ? cwd + r : "";
     }
@@ -520,12 +534,17 @@ struct place {
     }
 };
 
-// The place of an OS/2 path: NO_ERROR, or the code that OS/2 gives for such
-// a name.  wild_last lets the last component hold wildcards.  OS/2
-// measures a name by the full path it makes of it: the drive, the current
-// directory for a relative name, and the name's components, "." and ".."
-// resolved; that path and its zero must fit CCHMAXPATH.
-static APIRET host_path(PCSZ path, place *pl, bool wild_last)
+// What an OS/2 path names, before the disk is asked: the folder of its
+// drive in *root, and in rel (host_max bytes) the path below it as a place
+// has it.  NO_ERROR, or the code that OS/2 gives for such a name.
+// wild_last lets the last component hold wildcards.  OS/2 measures a name
+// by the full path it makes of it: the drive, the current directory for a
+// relative name, and the name's components, "." and ".." resolved; that
+// path and its zero must fit CCHMAXPATH.  as_given is current_dir's.
+// *here, unless here is null, is how much of rel is C:'s current directory
+// and its "/" when the path starts there.
+static APIRET path_text(PCSZ path, bool wild_last, bool as_given, const char **root_out,
+                        char *rel, size_t *here = nullptr)
 {
     if (!*path)
         return ERROR_INVALID_NAME;
@@ -543,8 +562,10 @@ static APIRET host_path(PCSZ path, place *pl, bool wild_last)
     char full[2 * CCHMAXPATH + 2];
     size_t n = 0;
     if (!is_sep(*rest) && (!drive || drive == 'C'))
-        if (APIRET rc = current_dir(root, full, &n))
+        if (APIRET rc = current_dir(root, as_given, full, &n))
             return rc;
+    if (here)
+        *here = n;
     n = append_components(full, n, rest);
     if (2 + (n ? n : 1) + 1 > CCHMAXPATH)   // "C:", "\" at least, the zero
         return ERROR_FILENAME_EXCED_RANGE;
@@ -564,17 +585,29 @@ static APIRET host_path(PCSZ path, place *pl, bool wild_last)
         if (is_wild(rest[i]) && (i < last || !wild_last))
             return i < last ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
 
+    size_t r = 0;
+    for (size_t i = n ? 1 : 0; i < n; i++)
+        rel[r++] = full[i] == '\\' ? '/' : full[i];
+    if (r == 0)
+        rel[r++] = '.';
+    if ((r == 1 && rel[0] == '.') || is_sep(path[given - 1]))
+        rel[r++] = '/';
+    rel[r] = 0;
+    *root_out = root;
+    return NO_ERROR;
+}
+
+// The place of an OS/2 path: NO_ERROR, or the code that OS/2 gives for such
+// a name (path_text), or ERROR_INVALID_DRIVE for a drive whose folder
+// cannot be opened.  wild_last lets the last component hold wildcards.
+static APIRET host_path(PCSZ path, place *pl, bool wild_last)
+{
+    const char *root;
+    if (APIRET rc = path_text(path, wild_last, false, &root, pl->rel))
+        return rc;
     pl->dir = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (pl->dir < 0)
         return ERROR_INVALID_DRIVE;
-    size_t r = 0;
-    for (size_t i = n ? 1 : 0; i < n; i++)
-        pl->rel[r++] = full[i] == '\\' ? '/' : full[i];
-    if (r == 0)
-        pl->rel[r++] = '.';
-    if ((r == 1 && pl->rel[0] == '.') || is_sep(path[given - 1]))
-        pl->rel[r++] = '/';
-    pl->rel[r] = 0;
     match_case(pl->dir, pl->rel);
     return NO_ERROR;
 }
@@ -835,6 +868,153 @@ static APIRET unlink_unshared(const place *pl)
     }
 }
 
+// ---- the quick way to a plain file ----------------------------------------------
+
+// The program looks each flag up and then deletes it: DosFindFirst,
+// DosFindClose, DosDelete, a flag after another.  The general way opens
+// the drive's folder for each call and walks the path below it again and
+// again.  The quick way walks it once a call, as one Linux path
+// (quick_path), and serves only a name that leads, as written, to a plain
+// file through folders alone: on a drive whose folder is named by a plain
+// absolute path (plain_root) it takes no link on the way
+// (RESOLVE_NO_SYMLINKS), so that the path it walks is the real one and
+// names what the general way reaches below the drive's folder; below the
+// drive "/" a link leads where it leads on Linux, as it does the general
+// way.  Anything else (a name not there as written, a link, a folder, a
+// FIFO, a device, a refusal, a lock) goes the general way, which gives
+// every answer.  Nothing is kept from one call to the next but the file
+// that the last lookup found (found_file), and nothing is believed of it:
+// the deletion that uses it looks the name up afresh.  Each call still
+// takes C:'s current directory anew, as the general way does, for a name
+// is measured by its full path.
+
+// Whether a drive's folder is named by an absolute path without "." and
+// ".." and without empty components: when no link lies on it either, it is
+// the folder's real path, as realpath gives it.
+static bool plain_root(const char *root)
+{
+    if (root[0] != '/')
+        return false;
+    size_t n = root_length(root);
+    for (size_t i = 0; i < n;) {
+        size_t k = i + 1;
+        while (k < n && root[k] != '/')
+            k++;
+        size_t len = k - i - 1;
+        if (len == 0 || (root[i + 1] == '.' && (len == 1 || (len == 2 && root[i + 2] == '.'))))
+            return false;
+        i = k;
+    }
+    return true;
+}
+
+// Whether the OS/2 path p holds a ".." component.
+static bool climbs(const char *p)
+{
+    for (const char *s = p; *s; s++)
+        if (s[0] == '.' && s[1] == '.' && (s == p || is_sep(s[-1]) || s[-1] == ':') &&
+            (!s[2] || is_sep(s[2])))
+            return true;
+    return false;
+}
+
+// How the quick way reaches a name: its Linux path, opened from the
+// current directory when it is relative (walk), and the resolution.
+struct quick_place {
+    char abs[host_max];     // the drive's folder and the place below it, joined
+    const char *walk;       // abs, or its end below the current directory
+    uint64_t resolve;
+    bool whole_disk;        // the drive "/", on which every path lies
+};
+
+// The OS/2 name as the quick way reaches it, in q; false where only the
+// general way may go.  C:'s current directory is placed against the drive
+// folder's path as given, which an open that takes no link proves to be
+// its real one.  On the drive "/", which holds every current directory, a
+// name that starts in C:'s current directory and stays below it is walked
+// from the process's current directory, whose path that call has just
+// taken: the same walk, fewer folders.
+static bool quick_path(PCSZ name, quick_place *q)
+{
+    const char *root;
+    char rel[host_max];
+    size_t here = 0;
+    if (path_text(name, false, true, &root, rel, &here) != NO_ERROR || !plain_root(root) ||
+        !*last_component(rel))
+        return false;
+    size_t r = root_length(root), n = strlen(rel);
+    if (r + 1 + n >= host_max)
+        return false;
+    memcpy(q->abs, root, r);
+    q->abs[r] = '/';
+    memcpy(q->abs + r + 1, rel, n + 1);
+    char drive = drive_of(name);
+    bool below_here = r == 0 && (!drive || drive == 'C') && !is_sep(name[drive ? 2 : 0]) &&
+                      !climbs(name);
+    q->walk = below_here ? q->abs + 1 + here : q->abs;
+    q->whole_disk = r == 0;
+    q->resolve = r == 0 ? RESOLVE_NO_MAGICLINKS : RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return true;
+}
+
+// The plain file that the last lookup found the quick way, kept open (for
+// reading, without a lock) for the DosDelete of the same name that follows,
+// which locks it without opening it again; given back by that deletion or
+// by the next lookup.  The program never sees its handle.
+static struct {
+    int fd = -1;
+    dev_t dev;
+    ino_t ino;
+    char path[host_max];    // as quick_path gave it (abs)
+} found_file;
+
+static bool is_found_file(HFILE h)
+{
+    return found_file.fd >= 0 && h == (HFILE)found_file.fd;
+}
+
+static void forget_found()
+{
+    if (found_file.fd >= 0)
+        close(found_file.fd);
+    found_file.fd = -1;
+}
+
+// DosDelete's quick way, for the name of the file that the last lookup
+// found: true when it deleted the file.  The file is locked as
+// unlink_unshared locks it, and the name, looked up afresh, deleted only
+// if it is still this very file, a plain one that may be written.  On a
+// drive of its own folder the name's folder is opened afresh and held for
+// the look and the unlink, which so stay on the drive; on the drive "/",
+// on which every path lies, the name is walked again for each.  Whatever
+// else it meets (the file open elsewhere, another file or none in its
+// place, read-only, a folder that is gone) it gives the file back,
+// unlocked, to the general way.
+static bool quick_delete(PCSZ name)
+{
+    quick_place q;
+    if (found_file.fd < 0 || !quick_path(name, &q) || strcmp(q.abs, found_file.path) != 0)
+        return false;
+    int dir = AT_FDCWD;
+    const char *last = q.walk;
+    if (!q.whole_disk) {
+        char up[host_max];
+        parent_of(q.walk, up);
+        last = last_component(q.walk);
+        dir = open_resolved(AT_FDCWD, up, O_PATH | O_DIRECTORY, q.resolve);
+    }
+    struct stat named;
+    bool done = (dir >= 0 || dir == AT_FDCWD) && flock(found_file.fd, LOCK_EX | LOCK_NB) == 0 &&
+                fstatat(dir, last, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(named.st_mode) && (named.st_mode & S_IWUSR) &&
+                named.st_dev == found_file.dev && named.st_ino == found_file.ino &&
+                unlinkat(dir, last, 0) == 0;
+    if (dir >= 0)
+        close(dir);
+    forget_found();
+    return done;
+}
+
 // ---- files ------------------------------------------------------------------
 
 // The program opens a file only to read it, and only if it exists: DosOpen
@@ -1002,6 +1182,8 @@ extern "C" APIRET APIENTRY DosDelete(PCSZ name)
     trace_end();
     if (device_of(name) >= 0)
         return ERROR_ACCESS_DENIED;
+    if (quick_delete(name))
+        return NO_ERROR;
     place pl;
     if (APIRET rc = host_path(name, &pl, false))
         return rc;
@@ -1054,6 +1236,37 @@ static bool listed(const struct stat *st, ULONG attr, ULONG search)
     if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode))
         return false;
     return (attr & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY) & ~search) == 0;
+}
+
+// DosFindFirst's quick way, for a name without wildcards: true when it
+// answered in *rc, NO_ERROR with the file open in *fd and its Linux path
+// in found, or ERROR_NO_MORE_FILES for a file that the search attribute
+// does not list.  The file is opened for reading without waiting, which
+// no plain file minds; what turns out to be no plain file is closed at
+// once and left to the general way.
+static bool quick_search(PCSZ spec, ULONG search_attr, char *found, struct stat *st,
+                         ULONG *attr, int *fd, APIRET *rc)
+{
+    quick_place q;
+    if (!quick_path(spec, &q))
+        return false;
+    strcpy(found, q.abs);
+    *fd = open_resolved(AT_FDCWD, q.walk, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                        q.resolve);
+    if (*fd < 0)
+        return false;
+    if (fstat(*fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(*fd);
+        return false;
+    }
+    *attr = attributes(st, *fd);
+    *rc = NO_ERROR;
+    if (!listed(st, *attr, search_attr)) {
+        close(*fd);
+        *fd = -1;
+        *rc = ERROR_NO_MORE_FILES;
+    }
+    return true;
 }
 
 // The first entry that matches: NO_ERROR with its path below the drive in
@@ -1131,22 +1344,30 @@ static APIRET find_first(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID
         return ERROR_INVALID_HANDLE;
     }
     put(pcFileNames, 0);
+    forget_found();
     if (device_of(pszFileSpec) >= 0)
         return ERROR_NO_MORE_FILES;     // devices are not on the disk
     place pl;
     char found[host_max];
-    APIRET rc = host_path(pszFileSpec, &pl, true);
-    if (rc != NO_ERROR)
-        return rc;
     struct stat st;
     ULONG attr = 0;
-    rc = search(&pl, flAttribute, found, &st, &attr);
+    APIRET rc;
+    int quick = -1;     // the file found the quick way, open
+    if (!quick_search(pszFileSpec, flAttribute, found, &st, &attr, &quick, &rc)) {
+        quick = -1;
+        rc = host_path(pszFileSpec, &pl, true);
+        if (rc == NO_ERROR)
+            rc = search(&pl, flAttribute, found, &st, &attr);
+    }
     if (rc != NO_ERROR)
         return rc;
     const char *name = last_component(found);
     size_t len = strlen(name), size = offsetof(FILEFINDBUF3, achName) + len + 1;
-    if (cbBuf < size)
+    if (cbBuf < size) {
+        if (quick >= 0)
+            close(quick);
         return ERROR_BUFFER_OVERFLOW;
+    }
     need(pfindbuf, size, true);
     FILEFINDBUF3 r;
     r.oNextEntryOffset = 0;
@@ -1157,7 +1378,13 @@ static APIRET find_first(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID
     search_open[h] = true;
     put(phdir, h);
     put(pcFileNames, 1);
-    fault_after_find(pl.dir, found);
+    if (quick >= 0) {
+        found_file.fd = quick;
+        found_file.dev = st.st_dev;
+        found_file.ino = st.st_ino;
+        strcpy(found_file.path, found);
+    }
+    fault_after_find(quick >= 0 ? AT_FDCWD : pl.dir, found);
     return NO_ERROR;
 }
 

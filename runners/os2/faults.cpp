@@ -35,8 +35,14 @@ uint32_t fault_write_room(uint32_t n)
     return n;
 }
 
+// Read at the first find only: every lookup of a run would otherwise scan
+// the environment for it.
+static int vanish_after_find = -1;
+
 void fault_after_find(int dir, const char *rel)
 {
-    if (getenv("OS2LINUX_VANISH_AFTER_FIND"))
+    if (vanish_after_find < 0)
+        vanish_after_find = getenv("OS2LINUX_VANISH_AFTER_FIND") != nullptr;
+    if (vanish_after_find)
         unlinkat(dir, rel, 0);
 }

@@ -15,8 +15,9 @@ bool fault_read_fails(int fd);
 // full disk).
 uint32_t fault_write_room(uint32_t n);
 
-// OS2LINUX_VANISH_AFTER_FIND: the file just found (rel below the folder
-// dir) goes, as when another process wins the race for it.
+// OS2LINUX_VANISH_AFTER_FIND, as it is at the first find: the file just
+// found (rel below the folder dir) goes, as when another process wins the
+// race for it.
 void fault_after_find(int dir, const char *rel);
 
 #endif

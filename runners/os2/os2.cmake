@@ -7,6 +7,10 @@ set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
 add_library(os2linux_doscalls OBJECT ${os2linux_dir}/doscalls.cpp
   ${os2linux_dir}/faults.cpp ${os2linux_dir}/start_blocks.cpp)
 target_include_directories(os2linux_doscalls PRIVATE ${CMAKE_SOURCE_DIR})
+# Plain C++ that throws nothing: what links them needs no C++ run time for
+# them (see unflag2).
+set(os2linux_plain_flags -fno-exceptions -fno-rtti)
+target_compile_options(os2linux_doscalls PRIVATE ${os2linux_plain_flags})
 
 # The loader is a 32-bit program, as the objects it maps are, with 64-bit
 # file offsets and times so that it reads any file the host build reads.
@@ -42,6 +46,12 @@ add_executable(unflag2
   $<TARGET_OBJECTS:os2linux_doscalls>)
 target_link_libraries(unflag2 PRIVATE unflag_core32)
 set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Nothing of unflag2 uses the C++ or the maths library, which the C++
+# driver links all the same: loaded at its start they took some 1.3 MB of
+# its memory, more than all else that it touches.  Only the libraries it
+# uses are kept.
+target_compile_options(unflag2 PRIVATE ${os2linux_plain_flags})
+target_link_options(unflag2 PRIVATE -Wl,--as-needed)
 
 if(UNFLAG_SANITIZE)
   foreach(lib unflag_os2_system unflag_os2_startup os2linux_doscalls unflag2

@@ -10,9 +10,14 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <signal.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -329,6 +334,53 @@ TEST_F(os2_services, file_found_can_be_deleted_at_once)
     EXPECT_FALSE(exists("out/006400C8.BSY"));
 }
 
+// The handle of ours on a file just found, that it may be locked for its
+// deletion without opening it again, is not the program's: every DOSCALL
+// that takes a handle answers it as none, and it is given back with the
+// deletion.
+TEST_F(os2_services, the_file_a_lookup_found_is_no_handle_of_the_program)
+{
+    file("out/F.BSY", "flag");
+    auto handles_on = [](const std::string &p) {
+        std::vector<int> fds;
+        char want[PATH_MAX];
+        if (!realpath(p.c_str(), want))
+            return fds;
+        for (int fd = 3; fd < 1024; fd++) {
+            char link[64], target[PATH_MAX];
+            snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            ssize_t n = readlink(link, target, sizeof target - 1);
+            if (n > 0 && std::string(target, (size_t)n) == want)
+                fds.push_back(fd);
+        }
+        return fds;
+    };
+    packed_time t;
+    ASSERT_EQ(find_plain_file("out\\F.BSY", &t), found);
+    std::vector<int> held = handles_on("out/F.BSY");
+    ASSERT_EQ(held.size(), 1u);
+    HFILE h = (HFILE)held[0];
+    char buf[8];
+    ULONG got = 99, type = 99, attr = 99;
+    FILESTATUS3 fs;
+    EXPECT_EQ(DosRead(h, buf, sizeof buf, &got), (ULONG)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosWrite(h, "x", 1, &got), (ULONG)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosQueryHType(h, &type, &attr), (ULONG)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosQueryFileInfo(h, FIL_STANDARD, &fs, sizeof fs), (ULONG)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosClose(h), (ULONG)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(got, 99u);
+    EXPECT_EQ(handles_on("out/F.BSY").size(), 1u);
+    EXPECT_EQ(remove_file("out\\F.BSY"), 0);
+    EXPECT_FALSE(exists("out/F.BSY"));
+    EXPECT_TRUE(handles_on("out/F.BSY").empty());
+    // Given back by the next lookup too, when no deletion comes.
+    file("out/G.BSY", "flag");
+    ASSERT_EQ(find_plain_file("out\\G.BSY", &t), found);
+    EXPECT_EQ(handles_on("out/G.BSY").size(), 1u);
+    EXPECT_EQ(find_plain_file("out\\NONE.BSY", &t), not_found);
+    EXPECT_TRUE(handles_on("out/G.BSY").empty());
+}
+
 TEST_F(os2_services, delete_removes_exactly_the_named_file)
 {
     file("out/PLAIN.BSY");
@@ -464,6 +516,313 @@ TEST_F(os2_services, an_open_amid_a_deletion_finds_no_file)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open found the file";
+}
+
+// What lies at p: "none", "dir", "fifo", "link to <target>" or the
+// contents of a file.
+std::string what_is(const std::string &p)
+{
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0)
+        return "none";
+    if (S_ISDIR(st.st_mode))
+        return "dir";
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        ssize_t n = readlink(p.c_str(), target, sizeof target);
+        return "link to " + std::string(target, n > 0 ? (size_t)n : 0);
+    }
+    std::ifstream f(p);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Another writer between the program's lookup of a flag and its deletion
+// (find_plain_file, then remove_file of the same name): the deletion
+// answers for the name as it is when it is made, whatever the lookup
+// found.  Each case starts from C/OUT/F.BSY ("flag") and, next to the
+// folder C, outside/OUT/F.BSY ("outside"); the current directory is C.
+struct race_case {
+    const char *what;
+    std::function<void(const std::string &)> between;     // given the scratch folder
+    int code;
+    std::vector<std::pair<std::string, std::string>> left;  // below the scratch folder
+};
+
+void move(const std::string &from, const std::string &to)
+{
+    ASSERT_EQ(rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+void link_to(const std::string &target, const std::string &at)
+{
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+// Runs the cases with drive C: the folder C, or with own_drive false the
+// Linux root.
+void run_races(const std::string &w, const std::vector<race_case> &cases, bool own_drive)
+{
+    for (const race_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chdir(w.c_str()), 0);
+        std::string cmd = "rm -rf C C.old outside";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        os2_services::file("C/OUT/F.BSY", "flag");
+        os2_services::file("outside/OUT/F.BSY", "outside");
+        if (own_drive)
+            setenv("OS2LINUX_DRIVE_C", (w + "/C").c_str(), 1);
+        ASSERT_EQ(chdir("C"), 0);
+        packed_time t;
+        ASSERT_EQ(find_plain_file("OUT\\F.BSY", &t), found);
+        c.between(w);
+        EXPECT_EQ(remove_file("OUT\\F.BSY"), c.code);
+        for (const auto &[p, want] : c.left)
+            EXPECT_EQ(what_is(w + "/" + p), want) << p;
+    }
+    unsetenv("OS2LINUX_DRIVE_C");
+    ASSERT_EQ(chdir(w.c_str()), 0);
+}
+
+// The cases of both drives: what lies in the name's place when the
+// deletion comes.
+std::vector<race_case> name_races()
+{
+    return {
+        {"nothing", [](const std::string &) {}, 0, {{"C/OUT/F.BSY", "none"}}},
+        {"the folder moved, another in its place",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             os2_services::file(w + "/C/OUT/F.BSY", "new");
+         }, 0, {{"C/OUT/F.BSY", "none"}, {"outside/MOVED/F.BSY", "flag"}}},
+        {"the file renamed", [](const std::string &w) {
+             move(w + "/C/OUT/F.BSY", w + "/C/OUT/G.BSY");
+         }, 2, {{"C/OUT/F.BSY", "none"}, {"C/OUT/G.BSY", "flag"}}},
+        {"the file deleted", [](const std::string &w) {
+             ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
+         }, 2, {{"C/OUT/F.BSY", "none"}}},
+        {"another file in its place", [](const std::string &w) {
+             os2_services::file(w + "/C/OUT/NEW", "new");
+             move(w + "/C/OUT/NEW", w + "/C/OUT/F.BSY");
+         }, 0, {{"C/OUT/F.BSY", "none"}}},
+        {"the file made read-only", [](const std::string &w) {
+             ASSERT_EQ(chmod((w + "/C/OUT/F.BSY").c_str(), 0444), 0);
+         }, 5, {{"C/OUT/F.BSY", "flag"}}},
+        {"the file made hidden", [](const std::string &w) {
+             os2_services::dos_attrib(w + "/C/OUT/F.BSY", "0x2");
+         }, 0, {{"C/OUT/F.BSY", "none"}}},
+        {"a folder in its place", [](const std::string &w) {
+             ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
+             os2_services::mkdir_p(w + "/C/OUT/F.BSY");
+         }, 5, {{"C/OUT/F.BSY", "dir"}}},
+        {"a FIFO in its place", [](const std::string &w) {
+             ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
+             ASSERT_EQ(mkfifo((w + "/C/OUT/F.BSY").c_str(), 0644), 0);
+         }, 5, {{"C/OUT/F.BSY", "fifo"}}},
+        // A link is its own name: deleting it deletes the link.
+        {"a link to the file in its place",
+         [](const std::string &w) {
+             move(w + "/C/OUT/F.BSY", w + "/C/OUT/G.BSY");
+             link_to("G.BSY", w + "/C/OUT/F.BSY");
+         }, 0, {{"C/OUT/F.BSY", "none"}, {"C/OUT/G.BSY", "flag"}}},
+    };
+}
+
+// On a drive of its own, nothing outside the drive is reached, however the
+// way to the name has turned there.
+TEST_F(os2_services, a_deletion_answers_for_the_name_as_it_is_then)
+{
+    std::vector<race_case> cases = name_races();
+    const std::string outside = root + "/outside/OUT/F.BSY";
+    const std::pair<std::string, std::string> untouched{"outside/OUT/F.BSY", "outside"};
+    for (race_case &c : cases)
+        c.left.push_back(untouched);
+    std::vector<race_case> off_the_drive = {
+        {"the folder swapped for a link out of the drive",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/OUT", w + "/C/OUT");
+         }, 3, {{"outside/MOVED/F.BSY", "flag"}, untouched}},
+        {"the folder swapped for a relative link out of the drive",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to("../outside/OUT", w + "/C/OUT");
+         }, 3, {{"outside/MOVED/F.BSY", "flag"}, untouched}},
+        {"the folder moved out, a link to it in its place",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/MOVED", w + "/C/OUT");
+         }, 3, {{"outside/MOVED/F.BSY", "flag"}, untouched}},
+        // The current directory goes with the folder, off the drive: a
+        // relative name starts at C:'s root, the folder C as it is now.
+        {"the drive's folder moved, another in its place",
+         [](const std::string &w) {
+             move(w + "/C", w + "/C.old");
+             os2_services::file(w + "/C/OUT/F.BSY", "new");
+         }, 0, {{"C/OUT/F.BSY", "none"}, {"C.old/OUT/F.BSY", "flag"}, untouched}},
+        {"a link out of the drive in its place",
+         [](const std::string &w) {
+             ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
+             link_to(w + "/outside/OUT/F.BSY", w + "/C/OUT/F.BSY");
+         }, 2, {{"C/OUT/F.BSY", "link to " + outside}, untouched}},
+    };
+    cases.insert(cases.end(), off_the_drive.begin(), off_the_drive.end());
+    run_races(root, cases, true);
+}
+
+// On the drive "/" a link leads where it leads on Linux: the name is
+// deleted where it leads when the deletion comes.
+TEST_F(os2_services, a_deletion_on_the_drive_root_answers_for_the_name_as_it_is_then)
+{
+    std::vector<race_case> cases = name_races();
+    std::vector<race_case> links = {
+        {"the folder moved, a link to it in its place",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/MOVED", w + "/C/OUT");
+         }, 0, {{"outside/MOVED/F.BSY", "none"}, {"outside/OUT/F.BSY", "outside"}}},
+        {"the folder swapped for a link to another",
+         [](const std::string &w) {
+             move(w + "/C/OUT", w + "/outside/MOVED");
+             link_to(w + "/outside/OUT", w + "/C/OUT");
+         }, 0, {{"outside/MOVED/F.BSY", "flag"}, {"outside/OUT/F.BSY", "none"}}},
+    };
+    cases.insert(cases.end(), links.begin(), links.end());
+    run_races(root, cases, false);
+}
+
+// A file open through DosOpen is not deleted, also when it comes to the
+// name between the lookup and the deletion: opened there by another
+// process, or put there by a rename while a handle of ours has it open.
+TEST_F(os2_services, a_deletion_after_a_lookup_spares_an_open_file)
+{
+    auto held_by_a_child = [](const char *path, int *go) {
+        int ready[2], wait[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(wait), 0);
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            uintptr_t h;
+            char c = sys_open_read(path, &h) == 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(wait[0], &c, 1) != 1)
+                _exit(1);
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        close(ready[0]), close(ready[1]), close(wait[0]);
+        *go = wait[1];
+        return pid;
+    };
+    packed_time t;
+    file("out/F.BSY", "flag");
+    ASSERT_EQ(find_plain_file("out\\F.BSY", &t), found);
+    int go;
+    pid_t pid = held_by_a_child("out\\F.BSY", &go);
+    EXPECT_EQ(remove_file("out\\F.BSY"), (int)ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(what_is("out/F.BSY"), "flag");
+    EXPECT_EQ(write(go, "x", 1), 1);
+    close(go);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(remove_file("out\\F.BSY"), 0);
+
+    file("out/F.BSY", "flag");
+    file("out/NEW", "new");
+    uintptr_t h;
+    ASSERT_EQ(sys_open_read("out\\NEW", &h), 0);
+    ASSERT_EQ(find_plain_file("out\\F.BSY", &t), found);
+    ASSERT_EQ(rename("out/NEW", "out/F.BSY"), 0);
+    EXPECT_EQ(remove_file("out\\F.BSY"), (int)ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(what_is("out/F.BSY"), "new");
+    EXPECT_EQ(sys_close(h), 0);
+    EXPECT_EQ(remove_file("out\\F.BSY"), 0);
+    EXPECT_EQ(what_is("out/F.BSY"), "none");
+}
+
+// A relative name starts in the process's current directory as it is at
+// each call: when another writer renames that folder, the next call finds
+// it under its new name, not a folder made under the old one.
+TEST_F(os2_services, a_relative_name_starts_where_the_current_directory_is_now)
+{
+    file("A/OUT/F.BSY", "flag");
+    ASSERT_EQ(chdir("A"), 0);
+    packed_time t;
+    ASSERT_EQ(find_plain_file("OUT\\F.BSY", &t), found);
+    ASSERT_EQ(rename((root + "/A").c_str(), (root + "/B").c_str()), 0);
+    file(root + "/A/OUT/F.BSY", "new");
+    EXPECT_EQ(remove_file("OUT\\F.BSY"), 0);
+    EXPECT_EQ(what_is(root + "/B/OUT/F.BSY"), "none");
+    EXPECT_EQ(what_is(root + "/A/OUT/F.BSY"), "new");
+    ASSERT_EQ(chdir(root.c_str()), 0);
+}
+
+// Another process swaps the folder of the flags, again and again, for a
+// link that points out of the drive, while flags are looked up and
+// deleted: within a call as well as between calls, nothing outside the
+// drive is deleted, nor a file that a handle has open.
+TEST_F(os2_services, a_folder_swapped_for_a_link_all_the_while)
+{
+    file("C/OUT/HELD.BSY", "held");
+    file("outside/OUT/HELD.BSY", "outside");
+    for (int i = 0; i < 10; i++)
+        file("outside/OUT/F" + std::to_string(i) + ".BSY", "outside");
+    setenv("OS2LINUX_DRIVE_C", (root + "/C").c_str(), 1);
+    ASSERT_EQ(chdir("C"), 0);
+    int real = open("OUT", O_RDONLY | O_DIRECTORY);     // wherever it is moved
+    ASSERT_GE(real, 0);
+    uintptr_t held;
+    ASSERT_EQ(sys_open_read("OUT\\HELD.BSY", &held), 0);
+    std::string out = root + "/C/OUT", aside = root + "/C/OUT.real";
+    std::string away = root + "/outside/OUT";
+    fflush(stdout);
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        for (;;) {
+            if (rename(out.c_str(), aside.c_str()) == 0) {
+                (void)!symlink(away.c_str(), out.c_str());
+                unlink(out.c_str());
+                (void)!rename(aside.c_str(), out.c_str());
+            }
+        }
+    }
+    struct ender {      // the swapper ends with the test, whichever way it ends
+        pid_t pid;
+        ~ender()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } end_swapper{swapper};
+    int deleted = 0;
+    for (int i = 0; i < 3000; i++) {
+        std::string name = "F" + std::to_string(i % 10) + ".BSY";
+        int fd = openat(real, name.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::string os2 = "OUT\\" + name;
+        packed_time t;
+        if (find_plain_file(os2.c_str(), &t) == found)
+            deleted += remove_file(os2.c_str()) == 0;
+        EXPECT_NE(remove_file("OUT\\HELD.BSY"), 0);
+        if (find_plain_file("OUT\\HELD.BSY", &t) == found) {
+            EXPECT_NE(remove_file("OUT\\HELD.BSY"), 0);
+        }
+    }
+    EXPECT_GT(deleted, 0) << "the swaps left the flags no moment on the drive";
+    EXPECT_EQ(sys_close(held), 0);
+    EXPECT_EQ(what_is(root + "/outside/OUT/HELD.BSY"), "outside");
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(what_is(root + "/outside/OUT/F" + std::to_string(i) + ".BSY"), "outside");
+    struct stat st;
+    EXPECT_EQ(fstatat(real, "HELD.BSY", &st, 0), 0) << "the file held open was deleted";
+    close(real);
+    unsetenv("OS2LINUX_DRIVE_C");
+    ASSERT_EQ(chdir(root.c_str()), 0);
 }
 
 // OS/2 measures a name by its full path: drive, current directory (for a
