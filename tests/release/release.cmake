@@ -21,15 +21,13 @@ add_test(NAME release_code
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(release_code PROPERTIES ENVIRONMENT "${release_env}" TIMEOUT 600)
 
-# The manual's SWEEP.CMD run by wine's cmd with the unpacked UNFLAGN.EXE on
-# the PATH, and its SWEEP.BAT and check by hand in DOSBox with the unpacked
-# UNFLAG.COM.
-unflag_target_test(windows release_manual_cmd "${release_env}" 600
-  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_cmd
-  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-unflag_target_test(dos release_manual_bat "${release_env}" 600
-  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_bat
-  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+# The manual's batch files and its check by hand, each on its system with
+# the unpacked program: SWEEP.BAT in DOSBox, SWEEPNT.CMD under wine's cmd.
+foreach(target dos windows)
+  unflag_target_test(${target} release_manual_${target} "${release_env}" 600
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_manual_batch
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+endforeach()
 
 # scripts/release with a build folder of its own, as on a fresh clone.
 add_test(NAME release_fresh_build

@@ -286,14 +286,33 @@ def exit_statuses():
             for m in re.findall(r"^\|\s*(\d+)\s*\|(.*)\|(.*)\|$", text, re.M)]
 
 
-# SWEEPNT.CMD's own look at the end of SWEEPO, after the check that it is
-# there: only NT's cmd can take a variable apart.
-NOT_THERE = "IF NOT EXIST %SWEEPO%\\NUL ECHO SWEEP: SWEEPO is not there. >> UNFLAG.LOG\n"
-ENDS_IN = ('IF "%SWEEPO:~-1%"=="/" GOTO OUTEND\n'
-           'IF NOT "%SWEEPO:~-2%"=="\\\\" GOTO RUN\n'
-           ":OUTEND\n"
-           "ECHO SWEEP: SWEEPO ends in / or \\\\: give the folder alone. >> UNFLAG.LOG\n"
-           ":RUN\n")
+# The lines of SWEEPNT.CMD that OS/2's CMD cannot run: its look for a
+# space or a quote in the paths, and cmd's status for a program that it
+# cannot find.
+NT_ONLY = [
+    "REM Each space or quote of the paths becomes a ?, which IF can compare.\n"
+    "SET SWEEPQ=.%SWEEPF%.%SWEEPO%\n"
+    'SET SWEEPQ=%SWEEPQ:"=?%\n'
+    "SET SWEEPQ=%SWEEPQ: =?%\n"
+    'IF NOT "%SWEEPQ%"=="%SWEEPQ:?=%" GOTO SPACE\n',
+    "IF ERRORLEVEL 9009 IF NOT ERRORLEVEL 9010 SET SWEEPS=NOPROG\n",
+    ":SPACE\n"
+    "ECHO SWEEP: a space or a quote in SWEEPF or SWEEPO: UNFLAGN not run. >> UNFLAG.LOG\n"
+    "GOTO END\n"
+    ":NOPROG\n"
+    "ECHO SWEEP: cmd found no UNFLAGN: put UNFLAGN.EXE on the PATH. >> UNFLAG.LOG\n"
+    "GOTO END\n",
+]
+# The setup that every batch file holds at its top, the same in each.
+SETUP = ("REM Your setup, the only lines to change: the folder of the session\n"
+         "REM flag files, the zone of your main address, its outbound, and TZ,\n"
+         "REM which keeps the program's daylight rule off (UNFLAG.DOC, 11).\n"
+         "SET SWEEPF=C:\\T-MAIL\\FLAGS\n"
+         "SET SWEEPZ=2\n"
+         "SET SWEEPO=C:\\T-MAIL\\OUTBOUND\n"
+         "SET TZ=CET-1\n")
+# A program's name, not the log's or the manual's.
+PROGRAM = re.compile(r"\bUNFLAG[2N]?\b(?!\.LOG|\.DOC)")
 
 
 class Texts(unittest.TestCase):
@@ -344,45 +363,54 @@ class Texts(unittest.TestCase):
         for name, text in texts.items():
             with self.subTest(name):
                 self.check_plain(files[name], 127)  # COMMAND.COM reads no longer line
-                levels = [int(n) for n in re.findall(r"(?m)^IF ERRORLEVEL (\d+) GOTO", text)]
-                # A program that cannot start ends with 1 on OS/2 and Windows.
-                self.assertEqual(levels, [6, 5, 4, 3, 2] + ([] if name == "SWEEP.BAT" else [1]))
-                for label in re.findall(r"GOTO (\w+)", text):
-                    self.assertIn("\n:%s\n" % label, text)
+                if name == "SWEEP.BAT":
+                    levels = re.findall(r"(?m)^IF ERRORLEVEL (\d+) GOTO", text)
+                    self.assertEqual(levels, ["6", "5", "4", "3", "2"])
+                else:
+                    # One status a line, the lowest first, for SET sets
+                    # ERRORLEVEL to 0 in a .CMD file of NT.
+                    ranges = re.findall(r"(?m)^IF ERRORLEVEL (\d+) IF NOT ERRORLEVEL (\d+) SET", text)
+                    self.assertEqual(ranges, [("0", "2"), ("2", "3"), ("3", "4"), ("4", "5"),
+                                              ("5", "6"), ("6", "7")]
+                                     + ([("9009", "9010")] if name == "SWEEPNT.CMD" else []))
+                for label in re.findall(r"GOTO (\w+)|SET SWEEPS=(\w+)", text):
+                    self.assertIn("\n:%s\n" % "".join(label), text)
                 self.assertNotIn("PAUSE", text)
                 self.assertNotIn("@", text[1:])        # no placeholder left
-                # The setup is its three SET lines, and the .CMD files keep
-                # them local.
-                self.assertEqual(re.findall(r"(?m)^SET (SWEEP\w)=.+$", text),
-                                 ["SWEEPF", "SWEEPZ", "SWEEPO"])
+                # The setup is its four SET lines, the same in each, and
+                # the .CMD files keep them local.
+                self.assertEqual(text.count(SETUP), 1)
+                self.assertEqual(re.findall(r"(?m)^SET (SWEEP[FZO]|TZ)=.+$", text),
+                                 ["SWEEPF", "SWEEPZ", "SWEEPO", "TZ"]
+                                 + (["TZ"] if name == "SWEEP.BAT" else []))
+                if name == "SWEEP.BAT":
+                    # It puts back the TZ that it found.
+                    self.assertLess(text.index("\nSET SWEEPT=%TZ%\n"), text.index(SETUP))
+                    self.assertIn("\n:END\nSET TZ=%SWEEPT%\nSET SWEEPT=\n", text)
                 self.assertEqual("\nSETLOCAL\n" in text, name != "SWEEP.BAT")
-                self.assertEqual("\nSET TZ=CET-1\n" in text, name == "SWEEPNT.CMD")
-        # The manual prints SWEEP.BAT and tells how the other two differ.
+                self.assertEqual(PROGRAM.findall(text)[0],
+                                 {"SWEEP.BAT": "UNFLAG", "SWEEP.CMD": "UNFLAG2",
+                                  "SWEEPNT.CMD": "UNFLAGN"}[name])
+        # The manual prints SWEEP.BAT.
         doc = "\n".join(text_lines(self.doc))
         printed = re.search(r"(?m)^    @ECHO OFF\n(?:    .*\n)+", doc + "\n").group()
         bat = texts["SWEEP.BAT"]
         self.assertEqual(printed.replace("\n    ", "\n")[4:], bat)
-        self.assertIn("SWEEP.CMD is the same with UNFLAG2 for UNFLAG and SWEEP.CMD for\n"
-                      "SWEEP.BAT, SETLOCAL before its SET lines in place of the three SET lines\n"
-                      "at its end, and a start-up failure told under status 1", doc)
-        program = re.compile(r"\bUNFLAG\b(?!\.LOG)")
-        cmd = (program.sub("UNFLAG2", bat).replace("SWEEP.BAT", "SWEEP.CMD")
-               .replace("\nREM Your setup", "\nSETLOCAL\nREM Your setup", 1)
-               .replace(":END\nSET SWEEPF=\nSET SWEEPZ=\nSET SWEEPO=\n", ":END\n")
-               .replace("IF ERRORLEVEL 2 GOTO BYHAND\n",
-                        "IF ERRORLEVEL 2 GOTO BYHAND\nIF ERRORLEVEL 1 GOTO NOSTART\n")
-               .replace("ECHO SWEEP: no banner above: UNFLAG2 could not start. >> UNFLAG.LOG\n"
-                        "GOTO END\n",
-                        "GOTO END\n:NOSTART\n"
-                        "ECHO SWEEP: no banner above: UNFLAG2 could not start. >> UNFLAG.LOG\n"
-                        "GOTO END\n"))
-        self.assertEqual(cmd, texts["SWEEP.CMD"])
-        self.assertEqual(program.sub("UNFLAGN", cmd.replace("UNFLAG2", "UNFLAG"))
-                         .replace("SWEEP.CMD", "SWEEPNT.CMD")
-                         .replace("\nSETLOCAL\n", "\nSETLOCAL\nREM NTFS keeps UTC stamps: no daylight "
-                                  "rule (UNFLAG.DOC, 11).\nSET TZ=CET-1\n", 1)
-                         .replace(NOT_THERE, NOT_THERE + ENDS_IN)
-                         .replace("ECHO SWEEP", "ECHO %DATE% %TIME% SWEEP"), texts["SWEEPNT.CMD"])
+        # SWEEP.CMD cannot run here: it is SWEEPNT.CMD but for the lines
+        # that only NT's cmd can run, its dates and the path of its FIND.
+        cmd = texts["SWEEPNT.CMD"].replace("%DATE% %TIME% ", "")
+        for lines in NT_ONLY:
+            self.assertEqual(cmd.count(lines), 1, lines)
+            cmd = cmd.replace(lines, "")
+        cmd = PROGRAM.sub("UNFLAG2", cmd.replace("%SystemRoot%\\System32\\FIND ", "FIND "))
+        self.assertEqual(cmd.replace("SWEEPNT.CMD", "SWEEP.CMD"), texts["SWEEP.CMD"])
+        # SWEEP.BAT and SWEEP.CMD write the same lines, but for that of
+        # status 3, which DOS gives a program that could not start.
+        said = {name: set(re.findall(r"(?m)^ECHO (SWEEP:.*) >> UNFLAG\.LOG$",
+                                     PROGRAM.sub("UNFLAG2", text.replace(name, "SWEEP.CMD"))))
+                for name, text in texts.items() if name != "SWEEPNT.CMD"}
+        self.assertEqual(said["SWEEP.BAT"] - said["SWEEP.CMD"],
+                         {"SWEEP: a malformed AKA line (no banner: a failed start)."})
 
     def test_manual_names_the_mailer_lines_and_the_settings(self):
         text = "\n".join(text_lines(self.doc))
