@@ -7,7 +7,7 @@ own_build() {
     [ "$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")" = "$root/build" ]
 }
 
-# built BUILD: makes that build of the project (a CMake target) in the
+# built BUILD...: makes those builds of the project (CMake targets) in the
 # project's own build/, configured first if need be; its output is not
 # the runner's to show, only whether it worked.  Runs started together
 # take turns under a lock, so that one configures and builds and the
@@ -21,7 +21,7 @@ built() {
         if [ ! -f "$root/build/CMakeCache.txt" ]; then
             cmake -S "$root" -B "$root/build" >/dev/null 2>&1 || exit 1
         fi
-        cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target "$1" \
+        cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target "$@" \
             >/dev/null 2>&1
     ) 9>"$root/build/.runners.lock"
 }

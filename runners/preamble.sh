@@ -4,9 +4,11 @@
 #     . "$(dirname "$0")/../preamble.sh"
 #     runner_start TARGET
 #
-# after which $target, $root (the project's folder) and $build (the folder
-# of the programs: $UNFLAG_BUILD, or the project's build/) are set, and a
-# signal before the program runs ends the run with 125 and one line.
+# after which $target, $root (the project's folder), $build (the folder of
+# the programs: $UNFLAG_BUILD, or the project's build/) and the fields of
+# TARGET's row of targets/targets.txt (target_program, target_builds, ...:
+# targets/targets.sh) are set, and a signal before the program runs ends
+# the run with 125 and one line.
 #
 # The variables, one name each; an older name is still taken by the runner
 # it belonged to, when the new one is not set:
@@ -34,6 +36,8 @@ runner_start() {
     target=$1
     root=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the project's folder"
     . "$root/runners/build.sh"
+    . "$root/targets/targets.sh"
+    target_row "$target" || fail "targets/targets.txt has no row $target"
     trap 'fail "stopped by a signal before the program ran"' HUP INT TERM
     build=${UNFLAG_BUILD:-$root/build}
     _up=$(cd "$(dirname "$build")" 2>/dev/null && pwd) || fail "no folder $(dirname "$build")"
@@ -61,35 +65,36 @@ setting() {
     done
 }
 
-# runner_program NAME BUILD: sets $program, the file to run, and $name, its
-# path in $build: $UNFLAG_PROGRAM,
-# a relative path in $build that stays there (no "..", ".", empty or
-# absolute part), or else NAME in $build, which is built there as the CMake
-# target BUILD when $build is the project's own and it is missing.
+# runner_program: sets $program, the file to run, and $name, its path in
+# $build: $UNFLAG_PROGRAM, a relative path in $build that stays there (no
+# "..", ".", empty or absolute part), or else the target's program in
+# $build, which is built there with the target's builds when $build is
+# the project's own and it is missing.
 runner_program() {
-    name=${UNFLAG_PROGRAM:-$1}
+    name=${UNFLAG_PROGRAM:-$target_program}
     case /$name/ in
     //|*//*|*/./*|*/../*)
         fail "UNFLAG_PROGRAM must name a file in $build by a path below it, not '$name'" ;;
     esac
     program=$build/$name
     if [ ! -e "$program" ] && [ -z "${UNFLAG_PROGRAM:-}" ] && own_build "$build"; then
-        built "$2" || fail "$program is not built and cannot be (cmake --build $build --target $2)"
+        built $target_builds ||
+            fail "$program is not built and cannot be (cmake --build $build --target $target_builds)"
     fi
     [ -e "$program" ] || fail "$program is not built (cmake --build $build)"
     [ -f "$program" ] || fail "$program is not a file"
 }
 
-# runner_part FILE BUILD: sets $part, a file of the runner's own: FILE in
-# $build, or else in the project's build/, where it is built as the CMake
-# target BUILD when it is missing (a folder that holds only the program,
-# such as an unpacked release, has none of the runner's files).
+# runner_part FILE: sets $part, a file of the runner's own: FILE in $build,
+# or else in the project's build/, where it is built with the target's
+# builds when it is missing (a folder that holds only the program, such as
+# an unpacked release, has none of the runner's files).
 runner_part() {
     part=$build/$1
     [ -f "$part" ] && return
     part=$root/build/$1
-    [ -f "$part" ] || built "$2" ||
-        fail "$build/$1 is not built, nor $part (cmake --build $root/build --target $2)"
+    [ -f "$part" ] || built $target_builds ||
+        fail "$build/$1 is not built, nor $part (cmake --build $root/build --target $target_builds)"
 }
 
 # runner_trace: sets $trace, the file of $UNFLAG_TRACE (an absolute path),

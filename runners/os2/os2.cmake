@@ -1,6 +1,6 @@
 # The OS/2 runner, OS/2 for Linux: the DOSCALLS on POSIX, the LX loader that runs
-# UNFLAG2.EXE on them, and unflag2, the OS/2 services linked with the same
-# DOSCALLS directly into one host program.
+# UNFLAG2.EXE on them, and unflag2, the OS/2 system layer linked with the
+# same DOSCALLS directly into one host program.
 set(os2linux_dir ${CMAKE_CURRENT_LIST_DIR})
 set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
 
@@ -27,8 +27,8 @@ foreach(t os2linux_doscalls32 lx_loader)
   target_compile_options(${t} PRIVATE -m32)
 endforeach()
 
-# The OS/2 services as host objects, freestanding like the core: they call
-# DOSCALLS only.  unflag2 and the services' tests link them.
+# The OS/2 system layer as host objects, freestanding like the core: they
+# call DOSCALLS only.  unflag2 and the system layer's tests link them.
 add_library(unflag_os2_system OBJECT ${os2_src}/system.cpp)
 add_library(unflag_os2_startup OBJECT ${os2_src}/start.cpp
   ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)
@@ -38,26 +38,30 @@ foreach(lib unflag_os2_system unflag_os2_startup)
   target_compile_options(${lib} PRIVATE ${UNFLAG_FREESTANDING_FLAGS})
 endforeach()
 
-# unflag2: host_main.cpp starts the program the way OS/2 would.
-add_executable(unflag2
+# unflag2 (target unflag2): host_main.cpp starts the program the way OS/2
+# would.
+add_executable(unflag_unflag2
   ${os2linux_dir}/host_main.cpp
   $<TARGET_OBJECTS:unflag_os2_startup>
   $<TARGET_OBJECTS:unflag_os2_system>
   $<TARGET_OBJECTS:os2linux_doscalls>)
-target_link_libraries(unflag2 PRIVATE unflag_core32)
-set_target_properties(unflag2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(unflag_unflag2 PRIVATE unflag_core32)
+set_target_properties(unflag_unflag2 PROPERTIES OUTPUT_NAME unflag2
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # Nothing of unflag2 uses the C++ or the maths library, which the C++
 # driver links all the same: loaded at its start they took some 1.3 MB of
 # its memory, more than all else that it touches.  Only the libraries it
 # uses are kept.
-target_compile_options(unflag2 PRIVATE ${os2linux_plain_flags})
-target_link_options(unflag2 PRIVATE -Wl,--as-needed)
+target_compile_options(unflag_unflag2 PRIVATE ${os2linux_plain_flags})
+target_link_options(unflag_unflag2 PRIVATE -Wl,--as-needed)
 
 if(UNFLAG_SANITIZE)
-  foreach(lib unflag_os2_system unflag_os2_startup os2linux_doscalls unflag2
+  foreach(lib unflag_os2_system unflag_os2_startup os2linux_doscalls unflag_unflag2
       os2linux_doscalls32 lx_loader)
     target_compile_options(${lib} PRIVATE ${UNFLAG_SANITIZE_FLAGS})
   endforeach()
   # The loader links no core, which would bring the run times.
   target_link_options(lx_loader PRIVATE ${UNFLAG_SANITIZE_FLAGS})
 endif()
+# Host code, which the sanitizers' build makes.
+add_dependencies(sanitized unflag_unflag2 lx_loader)

@@ -30,7 +30,8 @@ function(dos_program build out)
   add_custom_target(${build} ALL DEPENDS ${out})
 endfunction()
 
-# UNFLAG.COM: the core and the DOS services, the entry first.
+# UNFLAG.COM (target dos): the core and the DOS system layer, the entry
+# first.
 set(dos_src ${CMAKE_SOURCE_DIR}/platform/dos)
 dos_program(unflag_dos ${CMAKE_BINARY_DIR}/UNFLAG.COM DIR ${CMAKE_BINARY_DIR}/dos
   SOURCES ${dos_src}/start.S ${UNFLAG_CORE_SOURCES} ${dos_src}/system.cpp

@@ -50,11 +50,12 @@ function(os2_program build out)
   add_custom_target(${build} ALL DEPENDS ${out})
 endfunction()
 
-# UNFLAG2.EXE: the core and the OS/2 services, an LX that imports DOSCALLS
-# by ordinal.  The host build unflag2, the same services on the DOSCALLS
-# on POSIX, is built with them by the OS/2 runner (runners/os2/os2.cmake).
+# UNFLAG2.EXE (target os2): the core and the OS/2 system layer, an LX that
+# imports DOSCALLS by ordinal.  The host build unflag2, the same system
+# layer on the DOSCALLS on POSIX, is built with them by the OS/2 runner
+# (runners/os2/os2.cmake).
 set(os2_src ${CMAKE_SOURCE_DIR}/platform/os2)
-os2_program(unflag2_lx ${CMAKE_BINARY_DIR}/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
+os2_program(unflag_os2 ${CMAKE_BINARY_DIR}/UNFLAG2.EXE DIR ${CMAKE_BINARY_DIR}/os2
   MODULE UNFLAG2
   SOURCES ${UNFLAG_CORE_SOURCES} ${os2_src}/system.cpp ${os2_src}/start.cpp
     ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)

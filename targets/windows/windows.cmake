@@ -39,9 +39,10 @@ function(windows_program build out)
   add_custom_target(${build} ALL DEPENDS ${out})
 endfunction()
 
-# UNFLAGN.EXE: the core and the Windows services, with its own entry point.
+# UNFLAGN.EXE (target windows): the core and the Windows system layer, with
+# its own entry point.
 set(windows_src ${CMAKE_SOURCE_DIR}/platform/windows)
-windows_program(unflagn ${CMAKE_BINARY_DIR}/UNFLAGN.EXE DIR ${CMAKE_BINARY_DIR}/windows
+windows_program(unflag_windows ${CMAKE_BINARY_DIR}/UNFLAGN.EXE DIR ${CMAKE_BINARY_DIR}/windows
   ENTRY _unflagn_start
   SOURCES ${UNFLAG_CORE_SOURCES} ${windows_src}/system.cpp ${windows_src}/start.cpp
     ${CMAKE_SOURCE_DIR}/platform/joined_start.cpp)

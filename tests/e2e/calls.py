@@ -8,73 +8,43 @@ calls come from the runner's trace (UNFLAG_TRACE; its format is in the
 README).  Where a system writes its output late (the banner at the exit
 when standard output is a file), the order is that of the calls.
 
-What a trace does not show is not checked: the handle that an open gives
-and a close takes, and whether a search found anything, are followed where
-the trace has them (OS/2 and Windows; on DOS once the watcher writes them:
-an open or a search that gave AX ends in " -> XXXX", one that failed in
-" -> -", and the close names its handle as "BX=XXXX")."""
+What each system's calls are, and the part that each plays, is in the
+system's own file, the column calls of its rows in targets/targets.txt
+(system_file() reads it).  What a trace does not show is not checked: the
+handle that an open gives and a close takes, and whether a search found
+anything, are followed where the trace has them."""
 
+import importlib.util
 import re
+import sys
+from pathlib import Path
 
-# Each system's calls: the list that the program may make (the README
-# names each one beyond the system's plain file, console and exit
-# services), and the trace's word for each part that an operation plays.
-# On DOS a word of two hex digits is AH alone, of four the whole AX.
-SYSTEMS = {
-    "dos": dict(
-        allowed={"21 3D00", "21 3F", "21 40", "21 3E", "21 4400", "21 4300", "21 5700",
-                 "21 2F", "21 1A", "21 4E", "21 41", "21 2524", "21 54", "21 4C",
-                 "21 30", "21 47"},
-        open="21 3D", read="21 3F", close="21 3E", write="21 40",
-        find="21 4E", delete="21 41", exit="21 4C", device="21 4400",
-        before_open=("21 4300",), after_open="21 4400",
-        before_find=("21 2F", "21 1A"), after_find=("21 1A",), find_close=None,
-        critical="21 2524", file_time="21 5700",
-        gives=("21 3D", "21 4E"), takes=("21 3E",)),
-    "os2": dict(
-        allowed={"DosOpen", "DosRead", "DosWrite", "DosClose", "DosQueryHType",
-                 "DosQueryFileInfo", "DosFindFirst", "DosFindClose", "DosDelete",
-                 "DosQueryModuleName", "DosExit"},
-        open="DosOpen", read="DosRead", close="DosClose",
-        write="DosWrite", find="DosFindFirst", delete="DosDelete", exit="DosExit",
-        device="DosQueryHType", before_open=(), after_open="DosQueryHType",
-        before_find=(), after_find=(), find_close="DosFindClose",
-        critical=None, file_time="DosQueryFileInfo",
-        gives=("DosOpen", "DosFindFirst"), takes=("DosClose", "DosFindClose")),
-    "windows": dict(
-        allowed={"GetFileAttributesA", "CreateFileA", "ReadFile", "CloseHandle", "GetFileTime",
-                 "FileTimeToLocalFileTime", "FileTimeToDosDateTime", "FindFirstFileA",
-                 "FindNextFileA", "FindClose", "DeleteFileA", "GetLastError", "GetStdHandle",
-                 "WriteFile", "GetCommandLineA", "GetModuleFileNameA", "ExitProcess",
-                 "GetTimeZoneInformation", "GetFileType", "GetEnvironmentVariableA"},
-        open="CreateFileA", read="ReadFile",
-        close="CloseHandle", write="WriteFile", find="FindFirstFileA", delete="DeleteFileA",
-        exit="ExitProcess", device="GetFileType", before_open=("GetFileAttributesA",),
-        after_open=None, before_find=(), after_find=(), find_close="FindClose",
-        critical=None, file_time="GetFileTime",
-        gives=("CreateFileA", "FindFirstFileA", "GetFileAttributesA"),
-        takes=("CloseHandle", "FindClose", "FindNextFileA")),
-}
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "targets"))
+import targets  # noqa: E402  (the table of targets)
 
-# What an open must be given, field by field: the field's name, its place
-# among the words behind the name (None: the DOS word's AX), and its value.
-# Windows passes GetFileAttributesA's result as the attributes (ATTRIBUTES).
-ATTRIBUTES = object()
-OPEN_FIELDS = {
-    "dos": [("AX (read access, compatibility sharing)", None, "3D00")],
-    "os2": [("size", 0, "00000000"), ("attribute", 1, "00000000"), ("open flags", 2, "0001"),
-            ("open mode", 3, "00000040"), ("EA buffer", 4, "00000000")],
-    "windows": [("access", 0, "80000000"), ("share mode", 1, "00000003"),
-                ("inheritable", 2, "1"), ("disposition", 3, "3"),
-                ("flags and attributes", 4, ATTRIBUTES), ("template", 5, "00000000")],
-}
-# The flags of CreateFileA that change what an open does to the file.
-WINDOWS_FLAGS = {0x04000000: "FILE_FLAG_DELETE_ON_CLOSE deletes the file at its close",
-                 0x02000000: "FILE_FLAG_BACKUP_SEMANTICS", 0x80000000: "FILE_FLAG_WRITE_THROUGH",
-                 0x40000000: "FILE_FLAG_OVERLAPPED", 0x00200000: "FILE_FLAG_OPEN_REPARSE_POINT"}
+_systems = {}
 
-# The words behind a call's name in its trace line, after the name it takes.
-TAIL = {"CreateFileA": 6, "DosOpen": 5, "DosFindFirst": 1}
+
+def system_file(name):
+    """The file of what the tests know of the system name (a module): its
+    CALLS, the part that each call plays; OPEN_FIELDS, what an open must
+    be given; TAIL, the words behind a call's name; ARGUMENTS, how its
+    program cuts its arguments; split, matches and taken, how a trace line
+    reads; and what harness.py asks of its runner."""
+    if name not in _systems:
+        path = next(t.calls for t in targets.targets() if t.system == name)
+        spec = importlib.util.spec_from_file_location("system_" + name, ROOT / path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        _systems[name] = module
+    return _systems[name]
+
+
+def width(name):
+    """The width of int in the programs of the system name."""
+    (bits,) = {t.bits for t in targets.targets() if t.system == name}
+    return bits
 
 
 class Call:
@@ -83,28 +53,22 @@ class Call:
     (None when the trace does not say, "-" when it failed) and the handle
     that it takes (None when the trace does not say)."""
 
-    def __init__(self, line, system):
-        self.line, self.result, self.handle = line, None, None
-        if line.startswith("21 "):
-            self.word, rest = line[:7], line[8:]
-        else:
-            self.word, _, rest = line.partition(" ")
-        if any(self.is_(w) for w in system["gives"]):
+    def __init__(self, line, known):
+        self.line, self.result, self.handle, self.known = line, None, None, known
+        self.word, rest = known.split(line)
+        if any(self.is_(w) for w in known.CALLS["gives"]):
             m = re.match(r"(.*) -> (\S+)\Z", rest, re.S)
             if m:
                 rest, self.result = m.groups()
-        if any(self.is_(w) for w in system["takes"]):
-            self.handle = (rest[3:] if rest.startswith("BX=") else rest) or None
+        if any(self.is_(w) for w in known.CALLS["takes"]):
+            self.handle = known.taken(rest) or None
             rest = ""
-        if line.startswith("21 "):
-            self.name, self.args = rest, ()
-        else:
-            parts = rest.rsplit(" ", TAIL.get(self.word, 0)) if rest else [""]
-            self.name, self.args = parts[0], tuple(parts[1:])
+        parts = rest.rsplit(" ", known.TAIL.get(self.word, 0)) if rest else [""]
+        self.name, self.args = parts[0], tuple(parts[1:])
 
     def is_(self, word):
         """Whether this is the call that word names (on DOS by AH or AX)."""
-        return self.word.startswith(word) if word.startswith("21 ") else self.word == word
+        return self.known.matches(self.word, word)
 
     def gave(self):
         """Whether the call succeeded: True, False, or None when the trace
@@ -112,13 +76,14 @@ class Call:
         return None if self.result is None else self.result != "-"
 
 
-def child_calls(calls):
-    """On DOS, of a run that a test program starts as its child (AH=4Bh),
-    the child's calls only: those after the EXEC up to the child's exit."""
-    start = next((i for i, c in enumerate(calls) if c.is_("21 4B")), None)
+def child_calls(s, calls):
+    """Of a run that a test program starts as its child (on DOS, AH=4Bh),
+    the child's calls only: those after the start up to the child's exit."""
+    start = next((i for i, c in enumerate(calls) if c.is_(s["start_child"])), None)
     if start is None:
         return calls
-    end = next((i for i in range(start + 1, len(calls)) if calls[i].is_("21 4C")), len(calls) - 1)
+    end = next((i for i in range(start + 1, len(calls)) if calls[i].is_(s["exit"])),
+               len(calls) - 1)
     return calls[start + 1:end + 1]
 
 
@@ -130,40 +95,33 @@ def problems(system, lines, argv, deletable, printed, child=False):
     start-up failure writes to standard error only, and the trace does not
     tell the two apart), child whether a test program started the program
     (DOS only)."""
-    s = SYSTEMS[system]
-    calls = [Call(line, s) for line in lines]
+    known = system_file(system)
+    s = known.CALLS
+    calls = [Call(line, known) for line in lines]
     if child:
-        calls = child_calls(calls)
+        calls = child_calls(s, calls)
     session = argv[0] if argv else None
-    return (each_call(system, calls, deletable) + handles(s, calls, session) +
-            steps(s, calls, argv, 16 if system == "dos" else 32, printed))
+    return (each_call(known, calls, deletable) + handles(s, calls, session) +
+            steps(s, calls, argv, width(system), printed))
 
 
 def where(calls, i):
     return "call %d, %r: " % (i + 1, calls[i].line)
 
 
-def open_problems(system, calls, i):
+def open_problems(known, calls, i):
     """How the open at calls[i] differs from the open that the program must
     make."""
     c, out = calls[i], []
-    for what, at, want in OPEN_FIELDS[system]:
-        got = c.word[3:] if at is None else (c.args[at] if at < len(c.args) else "?")
+    for what, at, want in known.OPEN_FIELDS:
+        got = at(c) if callable(at) else (c.args[at] if at < len(c.args) else "?")
         why = ""
-        if want is ATTRIBUTES:
-            # GetFileAttributesA's result right before, or 0 when it failed;
-            # the flags in got that it does not have are named.
-            before = calls[i - 1] if i > 0 else None
-            attr = before.result if before and before.is_("GetFileAttributesA") and \
-                before.name == c.name else None
-            want = None if attr is None else "00000000" if attr == "FFFFFFFF" else attr
-            extra = (int(got, 16) & ~int(want or "0", 16)
-                     if re.fullmatch("[0-9A-F]{8}", got) else 0)
-            named = [text for bit, text in WINDOWS_FLAGS.items() if extra & bit]
-            why = (", GetFileAttributesA's result" if want not in (None, "00000000") else "")
-            why += "".join(" (%s)" % text for text in named)
+        if callable(want):
+            # A value that the calls before it give (None: none to judge
+            # by, and why names what is wrong all the same).
+            want, why = want(calls, i, got)
             if want is None:
-                if named:
+                if why:
                     out.append(where(calls, i) + "opens with %s %s%s" % (what, got, why))
                 continue
         if got != want:
@@ -171,12 +129,12 @@ def open_problems(system, calls, i):
     return out
 
 
-def each_call(system, calls, deletable):
+def each_call(known, calls, deletable):
     """The calls one by one and with what comes right before and after:
     each on the list, each open's flags, each search's calls around it, and
     each delete: of a flag, after the one search of that name that found
     it, once."""
-    s, out = SYSTEMS[system], []
+    s, out = known.CALLS, []
 
     def follows(i, words, name=None):
         """Whether the calls right before call i are words, in order (each
@@ -200,7 +158,7 @@ def each_call(system, calls, deletable):
         if not any(c.is_(w) for w in s["allowed"]):
             out.append(here + "not a call of the program")
         elif c.is_(s["open"]):
-            out += open_problems(system, calls, i)
+            out += open_problems(known, calls, i)
             if not follows(i, s["before_open"], c.name):
                 out.append(here + "an open without %s of its name first" % (s["before_open"],))
             rest = calls[i + 1:]
@@ -217,7 +175,8 @@ def each_call(system, calls, deletable):
                 out.append(here + "a search while the one before it is still open")
             search = dict(name=c.name, found=c.gave(), handle=c.result, closed=False,
                           deleted=False)
-        elif s["find_close"] and (c.is_(s["find_close"]) or c.is_("FindNextFileA")):
+        elif s["find_close"] and (c.is_(s["find_close"]) or
+                                  (s["find_next"] and c.is_(s["find_next"]))):
             if not still_open(False):
                 out.append(here + "no search is open")
             elif c.handle is not None and search["handle"] not in (None, c.handle):
@@ -280,9 +239,9 @@ def steps(s, calls, argv, bits, printed):
     """The steps of a run in their place, by the way it ends: the device
     query of standard output before its first write; a run that
     ends at the usage text or at the zone test opens, searches and deletes
-    nothing and (DOS) sets no INT 24h vector; any other run sets that
-    vector once before it opens the session flag file (DOS), opens that
-    file first, and, unless that open failed (where the trace says so:
+    nothing and sets no critical-error vector (DOS: INT 24h); any other run
+    sets that vector once before it opens the session flag file (where the
+    system has one), opens that file first, and, unless that open failed (where the trace says so:
     then nothing more), takes its time once, after the open and before
     the first read, which comes before any search.  Only for a run whose
     program reached the banner (printed) and whose arguments are known."""
@@ -296,10 +255,11 @@ def steps(s, calls, argv, bits, printed):
         return out
 
     opens, crit, reads = of(s["open"]), of(s["critical"]), of(s["read"])
+    vector = s["critical_what"]
     touches = sorted(opens + of(s["find"]) + of(s["delete"]))
     if len(argv) not in (3, 4) or zone_of(argv[1], bits) == 0:
         end = "the usage text" if len(argv) not in (3, 4) else "the zone test"
-        out += [where(calls, i) + "sets the INT 24h vector in a run that ends at " + end
+        out += [where(calls, i) + "sets %s in a run that ends at %s" % (vector, end)
                 for i in crit]
         out += [where(calls, i) + "opens, searches or deletes in a run that ends at " + end
                 for i in touches]
@@ -311,12 +271,12 @@ def steps(s, calls, argv, bits, printed):
         out.append(where(calls, opens[0]) + "opens a file before the session flag file")
     if s["critical"]:
         if not crit:
-            out.append("the INT 24h vector (%s) is never set between the zone test and the "
-                       "session flag file's open" % s["critical"])
+            out.append("%s (%s) is never set between the zone test and the "
+                       "session flag file's open" % (vector, s["critical"]))
         elif crit[0] > session:
-            out.append(where(calls, crit[0]) + "sets the INT 24h vector after the session "
-                       "flag file's open")
-        out += [where(calls, i) + "sets the INT 24h vector again" for i in crit[1:]]
+            out.append(where(calls, crit[0]) + "sets %s after the session "
+                       "flag file's open" % vector)
+        out += [where(calls, i) + "sets %s again" % vector for i in crit[1:]]
     times = of(s["file_time"])
     if calls[session].gave() is False:
         return out + [where(calls, i) + "reads, searches or deletes after the session flag "
@@ -413,8 +373,11 @@ def flag_names(argv, session, bits):
 
 
 def arguments(text, system):
-    """The arguments into which the program cuts its argument text."""
-    seps = " \t\r" if system == "dos" else " \t"
+    """The arguments into which the program of system cuts its argument
+    text: on a system whose quotes split (DOS), a quote ends the word
+    before it and makes none of its own."""
+    rules = system_file(system).ARGUMENTS
+    seps, split = rules["blanks"], rules["quotes"] == "split"
     out, cur, have, quoted, i = [], "", False, False, 0
     while i < len(text):
         c = text[i]
@@ -422,10 +385,10 @@ def arguments(text, system):
             cur, have, i = cur + '"', True, i + 2
             continue
         if c == '"':
-            if system == "dos" and cur:
+            if split and cur:
                 out.append(cur)
                 cur, have = "", False
-            quoted, have = not quoted, have or system != "dos"
+            quoted, have = not quoted, have or not split
         elif c in seps and not quoted:
             if have:
                 out.append(cur)
@@ -436,13 +399,3 @@ def arguments(text, system):
     if have:
         out.append(cur)
     return out
-
-
-def behind_name(line):
-    """A Windows command line without the program's name."""
-    s = line.lstrip(" \t")
-    if s.startswith('"'):
-        end = s.find('"', 1)
-        return "" if end < 0 else s[end + 1:]
-    m = re.search(r"[ \t]", s)
-    return s[m.start():] if m else ""

@@ -157,7 +157,7 @@ class Check(unittest.TestCase):
     def test_each_fault_prints_its_line(self):
         for system, argv, lines, printed in CASES:
             with self.subTest(system=system, trace=lines):
-                deletable = calls.flag_names(argv, SESSION, 16 if system == "dos" else 32)
+                deletable = calls.flag_names(argv, SESSION, calls.width(system))
                 self.assertEqual(calls.problems(system, lines, argv, deletable, True), printed)
 
 

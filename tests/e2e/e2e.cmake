@@ -1,34 +1,34 @@
 # End-to-end tests: the real programs through scripts/run, one CTest test
-# per module and target.  os2 is UNFLAG2.EXE on the LX loader, unflag2
-# the host build, the same OS/2 services linked with the same DOSCALLS on POSIX.
+# per module and target (targets/targets.txt).  os2 is UNFLAG2.EXE on the
+# LX loader, unflag2 the host build, the same OS/2 system layer linked with
+# the same DOSCALLS on POSIX.
 file(GLOB UNFLAG_E2E_MODULES RELATIVE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
-# Wine makes its prefix on the first run; do that once, before the tests
-# that run in parallel.
-add_test(NAME e2e_windows_prefix
-  COMMAND sh -c "cd \"$0\" && ${CMAKE_SOURCE_DIR}/scripts/run windows >/dev/null; test $? -eq 6" ${CMAKE_BINARY_DIR})
-set_tests_properties(e2e_windows_prefix PROPERTIES
-  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
 
 # unflag_target_test(TARGET NAME ENV TIMEOUT ARG...): add_test(NAME NAME
 # ARG...) of a test that runs the program of TARGET (a target of
-# scripts/run), for windows after the wine prefix is made.  Its
-# environment is UNFLAG_TARGET=TARGET and the list ENV.
+# scripts/run).  Its environment is UNFLAG_TARGET=TARGET and the list ENV;
+# it also takes the properties unflag_target_properties_TARGET, which the
+# tests of TARGET's system set (such as a fixture that its runner needs
+# first).
 function(unflag_target_test target name env timeout)
   add_test(NAME ${name} ${ARGN})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "UNFLAG_TARGET=${target};${env}" TIMEOUT ${timeout})
-  if(target STREQUAL "windows")
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
-  endif()
+    ENVIRONMENT "UNFLAG_TARGET=${target};${env}" TIMEOUT ${timeout}
+    ${unflag_target_properties_${target}})
 endfunction()
 
-foreach(target dos os2 unflag2 windows)
+# The targets in UNFLAG_SANITIZED_TARGETS (host code, which the tests of
+# their system name) run these again under the sanitizers (scripts/test).
+foreach(target ${UNFLAG_TARGETS})
   foreach(module ${UNFLAG_E2E_MODULES})
     string(REPLACE ".py" "" name ${module})
     unflag_target_test(${target} e2e_${target}_${name}
       "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1" 1800
       COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+    if(target IN_LIST UNFLAG_SANITIZED_TARGETS)
+      set_property(TEST e2e_${target}_${name} APPEND PROPERTY LABELS sanitize)
+    endif()
   endforeach()
 endforeach()
 

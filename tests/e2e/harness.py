@@ -1,11 +1,13 @@
 """Helpers of the end-to-end tests: fixture trees with real time stamps,
 and the real programs started through scripts/run.
 
-The target comes from UNFLAG_TARGET, a target of scripts/run: dos, os2
-(UNFLAG2.EXE on the LX loader), unflag2 (the host build: the OS/2 services
-linked with the same DOSCALLS on POSIX) or windows.  SYSTEM is the system
-that the program is built for; both OS/2 targets run the same program of
-the OS/2 system."""
+The target comes from UNFLAG_TARGET, a target of scripts/run (a row of
+targets/targets.txt): dos, os2 (UNFLAG2.EXE on the LX loader), unflag2
+(the host build: the OS/2 system layer linked with the same DOSCALLS on
+POSIX) or windows.  SYSTEM is the system that the program is built for;
+both OS/2 targets run the same program of the OS/2 system.  What the tests
+know of that system and its runner is the system's own file (KNOWN, the
+row's column calls)."""
 
 import calendar
 import contextlib
@@ -26,9 +28,11 @@ RUN = ROOT / "scripts" / "run"
 # The build whose programs scripts/run runs.
 BUILD = Path(os.environ.get("UNFLAG_BUILD") or ROOT / "build")
 TARGET = os.environ.get("UNFLAG_TARGET", "os2")
-SYSTEM = {"unflag2": "os2"}.get(TARGET, TARGET)
-NAME = {"dos": "UNFLAG", "os2": "UNFLAG2", "windows": "UNFLAGN"}[SYSTEM]
-BITS = 16 if SYSTEM == "dos" else 32
+ROW = calls.targets.row(TARGET)
+SYSTEM, BITS, PROGRAM = ROW.system, ROW.bits, ROW.program
+KNOWN = calls.system_file(SYSTEM)
+# The program's name in its banner and usage: its file's, in capitals.
+NAME = Path(PROGRAM).stem.upper()
 
 # The version as sweep/version.h defines it for the banner.
 VERSION = re.search(r'#define UNFLAG_VERSION "([0-9.]+)"',
@@ -169,9 +173,7 @@ def keep_trace(lines):
         return
     kept_runs += 1
     module = os.path.splitext(os.path.basename(sys.argv[-1]))[0]
-    # AL of a DOS call that takes AH alone is whatever the register held.
-    ah_only = {w for w in calls.SYSTEMS["dos"]["allowed"] if len(w) == 5}
-    lines = [l[:5] + ".." + l[7:] if l[:5] in ah_only and len(l) >= 7 else l for l in lines]
+    lines = [KNOWN.kept_line(line) for line in lines]
     text = re.sub(r"unflag-(e2e|trace)-[A-Za-z0-9_]+", r"unflag-\1-X", "\n".join(lines))
     Path(KEEP, "%s_%s_%04d" % (TARGET, module, kept_runs)).write_text(text + "\n", encoding="latin-1")
 
@@ -217,21 +219,16 @@ class Tree:
     def host_file(self, name, cwd, env):
         """The Linux path of the file that the program names name when it
         runs in the folder cwd of the tree, or None for a drive that the
-        runners do not map here (DOS's C: is the current directory, OS/2's
-        the root or OS2LINUX_DRIVE_C and each other OS2LINUX_DRIVE_x, whose
-        current directory is its root, Windows's Z: the root)."""
+        runner does not map here (the drives of KNOWN)."""
         here = self.root / cwd
         drive, rest = (name[0].upper(), name[2:]) if name[1:2] == ":" else ("", name)
-        top = {"dos": {"C": str(here)},
-               "os2": {"C": env.get("OS2LINUX_DRIVE_C", "/")},
-               "windows": {"Z": "/"}}[SYSTEM]
-        if SYSTEM == "os2":
-            top.update({k[-1]: v for k, v in env.items()
-                        if k.startswith("OS2LINUX_DRIVE_") and len(k) == 16 and v})
-        if drive and drive not in top:
+        drives = KNOWN.drives(here, env)
+        if drive and drive not in drives:
             return None
-        rooted = rest.startswith("\\") or (SYSTEM == "os2" and drive not in ("", "C"))
-        p = Path(top[drive]) if drive and rooted else here
+        p = here
+        if drive:
+            root, current = drives[drive]
+            p = Path(root) if rest.startswith("\\") else current
         for part in rest.split("\\"):
             if part in ("", "."):
                 continue
@@ -252,12 +249,12 @@ class Tree:
         starts it with others than args, session the bytes of the session
         flag file when it is no file of the tree (a pipe).  Every call of
         the program is checked (calls.py) against what the run may do."""
-        # A test program of the DOS runner that starts the program as its
-        # child: its own first argument is the program.  Elsewhere what a
-        # helper passes on is the program's arguments only when the test
-        # says so (argv); otherwise they are not known.
+        # A test program of the runner that starts the program as its
+        # child (DOS): its own first argument is the program.  Elsewhere
+        # what a helper passes on is the program's arguments only when the
+        # test says so (argv); otherwise they are not known.
         helper = "UNFLAG_PROGRAM" in (extra_env or {})
-        child = TARGET == "dos" and helper
+        child = KNOWN.HELPERS_START_THE_PROGRAM and helper
         if argv is None and (child or not helper):
             argv = calls.arguments(" ".join(args[1:] if child else args), SYSTEM)
         if session is None and argv:
@@ -291,10 +288,8 @@ class Tree:
             env.pop("TZ", None)
         else:
             env["TZ"] = tz
-        if system_env and TARGET == "dos":
-            env["UNFLAG_DOS_SET"] = " ".join("%s=%s" % kv for kv in system_env.items())
-        elif system_env:
-            env.update(system_env)
+        if system_env:
+            KNOWN.hand_over(env, system_env)
         p = subprocess.run([str(RUN), TARGET, *args], cwd=self.root / cwd, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=300)
@@ -342,15 +337,13 @@ class Case(unittest.TestCase):
     def held_open(self, path):
         """For the block another process holds the file open that path
         names as the program would name it, letting others read and write
-        it, through the system's own calls: HOLDOPEN.EXE under wine (for
-        writing) or os2_hold_open on the DOSCALLS on POSIX (for reading,
-        all that the bench opens a file for).  The marker file HELD is in
-        the tree meanwhile."""
-        if SYSTEM == "windows":
-            return self.windows_helper("HOLDOPEN.EXE", "HELD", path, "HELD")
-        if SYSTEM == "os2":
-            return self.helper([str(BUILD / "os2_hold_open"), path, "HELD"], "HELD")
-        raise unittest.SkipTest("no holder on " + SYSTEM)
+        it, through the system's own calls (KNOWN's holder: HOLDOPEN.EXE
+        under wine, os2_hold_open on the DOSCALLS on POSIX).  The marker
+        file HELD is in the tree meanwhile."""
+        holder = KNOWN.holder(path, RUN, BUILD)
+        if holder is None:
+            raise unittest.SkipTest("no holder on " + SYSTEM)
+        return self.helper(holder[0], "HELD", holder[1])
 
     def expect(self, args, status, text, **run):
         """Runs (run: the keywords of Tree.run) and checks the exact output

@@ -8,6 +8,8 @@ import calls
 from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, kept, only, output
 
 NODE = "OUTBOUND/006400C8"
+# A Windows command line without the program's name.
+behind_name = calls.system_file("windows").behind_name
 
 
 def unflagn_path():
@@ -154,7 +156,7 @@ class ProgramName(Case):
                 self.expect([unflagn_path(), line.encode().hex()], status, text,
                             extra_env={"UNFLAG_PROGRAM": "RAWLINE.EXE",
                                        "UNFLAG_WINE_TIMEOUT": "60"},
-                            argv=calls.arguments(calls.behind_name(line), "windows"))
+                            argv=calls.arguments(behind_name(line), "windows"))
                 self.assertEqual(self.t.last_stderr, b"")
                 self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
                                  ([NODE + ".BSY"] if status else []))
@@ -178,7 +180,7 @@ class ProgramName(Case):
                     f.flush()
                     self.expect([unflagn_path(), "@Z:" + f.name.replace("/", "\\")], status,
                                 text, extra_env={"UNFLAG_PROGRAM": "RAWLINE.EXE"},
-                                argv=calls.arguments(calls.behind_name(line), "windows"))
+                                argv=calls.arguments(behind_name(line), "windows"))
                 self.assertEqual(self.t.files(), ["LINE1/", "LINE1/BUSY.1", "OUTBOUND/"] +
                                  ([NODE + ".BSY"] if status else []))
 

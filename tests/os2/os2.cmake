@@ -1,17 +1,22 @@
-# The OS/2 services on the DOSCALLS on POSIX, the start-up of the real
-# program both ways, and the LX files.
-add_executable(os2_services_test
-  ${CMAKE_CURRENT_LIST_DIR}/services_test.cpp
+# The OS/2 system layer on the DOSCALLS on POSIX, the start-up of the real
+# program both ways, and the LX files.  Both OS/2 targets are host code on
+# those DOSCALLS: scripts/test runs their end-to-end tests again under the
+# sanitizers, and so the tests here labelled "sanitize".
+list(APPEND UNFLAG_SANITIZED_TARGETS os2 unflag2)
+add_executable(os2_system_layer_test
+  ${CMAKE_CURRENT_LIST_DIR}/system_layer_test.cpp
   $<TARGET_OBJECTS:unflag_os2_system>
   $<TARGET_OBJECTS:os2linux_doscalls>)
-target_include_directories(os2_services_test PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(os2_services_test PRIVATE unflag_core32 GTest::gtest_main)
-gtest_discover_tests(os2_services_test TEST_PREFIX "os2." DISCOVERY_MODE PRE_TEST)
+target_include_directories(os2_system_layer_test PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(os2_system_layer_test PRIVATE unflag_core32 GTest::gtest_main)
+gtest_discover_tests(os2_system_layer_test TEST_PREFIX "os2." DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS sanitize)
 
 add_test(NAME os2_runner
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/runner_test.sh ${CMAKE_BINARY_DIR})
 add_test(NAME os2_startup
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/startup_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(os2_startup PROPERTIES LABELS sanitize)
 
 # The LX files read without the binder's help, on UNFLAG2.EXE and on small
 # programs made to catch the binder's faults: STRADDLE.EXE, whose fixups
@@ -48,6 +53,7 @@ foreach(test structure:lx_structure_test.Structure,lx_structure_test.Refusals
     ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
+set_tests_properties(lx_loader PROPERTIES LABELS sanitize)
 
 # The DOSCALLS on POSIX on real trees, through scripts/run on both OS/2
 # targets: names that would lead off their drive, devices, FIFOs, colons,
@@ -57,7 +63,7 @@ add_test(NAME os2_doscalls
   COMMAND ${Python3_EXECUTABLE} -m unittest -v doscalls_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(os2_doscalls PROPERTIES
-  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1" LABELS sanitize)
 
 # The holder of the end-to-end tests: keeps a file open through the same
 # DOSCALLS on POSIX, as another process would on OS/2.
@@ -74,3 +80,7 @@ add_test(NAME os2_runner_cases
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(os2_runner_cases PROPERTIES
   ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+
+# What the tests labelled "sanitize" run, for the sanitizers' build.
+add_dependencies(sanitized os2_system_layer_test os2_hold_open unflag_os2
+  lx_straddle lx_returns lx_calls lx_traps lx_pointers)

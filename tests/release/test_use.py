@@ -16,9 +16,7 @@ from release_run import BUILD, ROOT, make_archive
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402  (the banner, usage text and runner of the end-to-end tests)
-from harness import BANNER, T0, TARGET, USAGE, kept  # noqa: E402
-
-PROGRAM = {"dos": "UNFLAG.COM", "os2": "UNFLAG2.EXE", "windows": "UNFLAGN.EXE"}[TARGET]
+from harness import BANNER, PROGRAM, T0, USAGE, kept  # noqa: E402
 
 # The sample outbound as scripts/demo stamps it: line 1 crashed at T0.
 STAMPS = {"OUTBOUND/139C0063.BSY": T0 + 600,           # another line, in session now

@@ -16,5 +16,7 @@ foreach(bits 16 32)
   add_executable(unit${bits} ${UNIT_SOURCES})
   target_include_directories(unit${bits} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(unit${bits} PRIVATE unflag_core${bits} GTest::gtest_main)
-  gtest_discover_tests(unit${bits} TEST_PREFIX "unit${bits}." DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(unit${bits} TEST_PREFIX "unit${bits}." DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS sanitize)
+  add_dependencies(sanitized unit${bits})
 endforeach()

@@ -1,3 +1,11 @@
+# Wine makes its prefix on the first run; do that once, before the tests
+# that run in parallel: every test of the target windows waits for it.
+add_test(NAME windows_prefix
+  COMMAND sh -c "cd \"$0\" && ${CMAKE_SOURCE_DIR}/scripts/run windows >/dev/null; test $? -eq 6" ${CMAKE_BINARY_DIR})
+set_tests_properties(windows_prefix PROPERTIES
+  ENVIRONMENT "UNFLAG_BUILD=${CMAKE_BINARY_DIR}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
+set(unflag_target_properties_windows FIXTURES_REQUIRED wine_prefix)
+
 # Windows helpers of the end-to-end tests, built as UNFLAGN.EXE is (its own
 # entry point, KERNEL32 its only import): HOLDOPEN.EXE holds a file open
 # for writing while UNFLAGN.EXE runs; FEEDPIPE.EXE gives it a session flag

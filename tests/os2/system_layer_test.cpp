@@ -1,6 +1,6 @@
-// The OS/2 services of UNFLAG2 over the DOSCALLS on POSIX, on real files in
-// a scratch directory: the open failures and their codes, time stamps,
-// which entries a lookup finds, deletion refusals, standard output.
+// The OS/2 system layer of UNFLAG2 over the DOSCALLS on POSIX, on real
+// files in a scratch directory: the open failures and their codes, time
+// stamps, which entries a lookup finds, deletion refusals, standard output.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -64,7 +64,7 @@ void expect_lookups(const lookup_case (&cases)[n])
 }
 
 // A scratch directory that is the current directory during a test.
-struct os2_services : testing::Test {
+struct os2_system_layer : testing::Test {
     std::string root, old_cwd;
 
     void SetUp() override
@@ -121,7 +121,7 @@ struct os2_services : testing::Test {
     }
 };
 
-TEST_F(os2_services, open_failures_give_os2_codes_and_their_meaning)
+TEST_F(os2_system_layer, open_failures_give_os2_codes_and_their_meaning)
 {
     file("f.txt", "x");
     mkdir_p("dir");
@@ -162,7 +162,7 @@ TEST_F(os2_services, open_failures_give_os2_codes_and_their_meaning)
 // opened for reading; any other it refuses, and makes, truncates or opens
 // nothing.  The flags are OS/2's: create if new 0x10, replace if exists
 // 0x02, write access 1, read and write 2, deny none 0x40.
-TEST_F(os2_services, dos_open_refuses_modes_the_program_never_asks_for)
+TEST_F(os2_system_layer, dos_open_refuses_modes_the_program_never_asks_for)
 {
     file("f.txt", "x");
     const struct {
@@ -194,7 +194,7 @@ TEST_F(os2_services, dos_open_refuses_modes_the_program_never_asks_for)
     EXPECT_EQ(DosClose(h), NO_ERROR);
 }
 
-TEST_F(os2_services, reads_the_whole_file_through_backslash_paths)
+TEST_F(os2_system_layer, reads_the_whole_file_through_backslash_paths)
 {
     std::string data, want;
     for (int i = 0; i < 150; i++) {
@@ -218,7 +218,7 @@ TEST_F(os2_services, reads_the_whole_file_through_backslash_paths)
     }
 }
 
-TEST_F(os2_services, time_stamps_are_local_fat_times)
+TEST_F(os2_system_layer, time_stamps_are_local_fat_times)
 {
     struct stamp_case {
         const char *tz;
@@ -262,7 +262,7 @@ TEST_F(os2_services, time_stamps_are_local_fat_times)
     }
 }
 
-TEST_F(os2_services, lookup_finds_normal_and_read_only_files_only)
+TEST_F(os2_system_layer, lookup_finds_normal_and_read_only_files_only)
 {
     file("out/PLAIN.BSY", "", t0 + 2);
     file("out/RO.BSY", "", t0 + 4);
@@ -294,7 +294,7 @@ TEST_F(os2_services, lookup_finds_normal_and_read_only_files_only)
     EXPECT_EQ(os2linux_open_searches(), 0);
 }
 
-TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
+TEST_F(os2_system_layer, wildcards_match_the_last_component_in_either_case)
 {
     file("w1/0064.BSY", "", t0 + 2);
     dos_attrib("w1/0064.BSY", "0x2");
@@ -323,7 +323,7 @@ TEST_F(os2_services, wildcards_match_the_last_component_in_either_case)
     EXPECT_EQ(os2linux_open_searches(), 0);
 }
 
-TEST_F(os2_services, file_found_can_be_deleted_at_once)
+TEST_F(os2_system_layer, file_found_can_be_deleted_at_once)
 {
     file("out/006400C8.BSY");
     packed_time t;
@@ -338,7 +338,7 @@ TEST_F(os2_services, file_found_can_be_deleted_at_once)
 // deletion without opening it again, is not the program's: every DOSCALL
 // that takes a handle answers it as none, and it is given back with the
 // deletion.
-TEST_F(os2_services, the_file_a_lookup_found_is_no_handle_of_the_program)
+TEST_F(os2_system_layer, the_file_a_lookup_found_is_no_handle_of_the_program)
 {
     file("out/F.BSY", "flag");
     auto handles_on = [](const std::string &p) {
@@ -381,7 +381,7 @@ TEST_F(os2_services, the_file_a_lookup_found_is_no_handle_of_the_program)
     EXPECT_TRUE(handles_on("out/G.BSY").empty());
 }
 
-TEST_F(os2_services, delete_removes_exactly_the_named_file)
+TEST_F(os2_system_layer, delete_removes_exactly_the_named_file)
 {
     file("out/PLAIN.BSY");
     file("out/HID.BSY");
@@ -418,7 +418,7 @@ TEST_F(os2_services, delete_removes_exactly_the_named_file)
 // allowed (UNFLAG2 and the holder let others read and write): a handle of
 // another process, one that a child inherited, or the caller's own.  Once
 // the last handle is closed the file goes.
-TEST_F(os2_services, an_open_file_is_not_deleted)
+TEST_F(os2_system_layer, an_open_file_is_not_deleted)
 {
     // A child that holds a handle until it reads a byte from go: its own
     // handle on path, or with path null the one it inherited.
@@ -494,7 +494,7 @@ bool waits_for_a_lock(pid_t pid)
 
 // An open that comes while a deletion holds the file answers as one that
 // came after it: there is no such file.
-TEST_F(os2_services, an_open_amid_a_deletion_finds_no_file)
+TEST_F(os2_system_layer, an_open_amid_a_deletion_finds_no_file)
 {
     file("RACE.BSY");
     int fd = open("RACE.BSY", O_RDONLY);
@@ -569,8 +569,8 @@ void run_races(const std::string &w, const std::vector<race_case> &cases, bool o
         ASSERT_EQ(chdir(w.c_str()), 0);
         std::string cmd = "rm -rf C C.old outside";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        os2_services::file("C/OUT/F.BSY", "flag");
-        os2_services::file("outside/OUT/F.BSY", "outside");
+        os2_system_layer::file("C/OUT/F.BSY", "flag");
+        os2_system_layer::file("outside/OUT/F.BSY", "outside");
         if (own_drive)
             setenv("OS2LINUX_DRIVE_C", (w + "/C").c_str(), 1);
         ASSERT_EQ(chdir("C"), 0);
@@ -594,7 +594,7 @@ std::vector<race_case> name_races()
         {"the folder moved, another in its place",
          [](const std::string &w) {
              move(w + "/C/OUT", w + "/outside/MOVED");
-             os2_services::file(w + "/C/OUT/F.BSY", "new");
+             os2_system_layer::file(w + "/C/OUT/F.BSY", "new");
          }, 0, {{"C/OUT/F.BSY", "none"}, {"outside/MOVED/F.BSY", "flag"}}},
         {"the file renamed", [](const std::string &w) {
              move(w + "/C/OUT/F.BSY", w + "/C/OUT/G.BSY");
@@ -603,18 +603,18 @@ std::vector<race_case> name_races()
              ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
          }, 2, {{"C/OUT/F.BSY", "none"}}},
         {"another file in its place", [](const std::string &w) {
-             os2_services::file(w + "/C/OUT/NEW", "new");
+             os2_system_layer::file(w + "/C/OUT/NEW", "new");
              move(w + "/C/OUT/NEW", w + "/C/OUT/F.BSY");
          }, 0, {{"C/OUT/F.BSY", "none"}}},
         {"the file made read-only", [](const std::string &w) {
              ASSERT_EQ(chmod((w + "/C/OUT/F.BSY").c_str(), 0444), 0);
          }, 5, {{"C/OUT/F.BSY", "flag"}}},
         {"the file made hidden", [](const std::string &w) {
-             os2_services::dos_attrib(w + "/C/OUT/F.BSY", "0x2");
+             os2_system_layer::dos_attrib(w + "/C/OUT/F.BSY", "0x2");
          }, 0, {{"C/OUT/F.BSY", "none"}}},
         {"a folder in its place", [](const std::string &w) {
              ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
-             os2_services::mkdir_p(w + "/C/OUT/F.BSY");
+             os2_system_layer::mkdir_p(w + "/C/OUT/F.BSY");
          }, 5, {{"C/OUT/F.BSY", "dir"}}},
         {"a FIFO in its place", [](const std::string &w) {
              ASSERT_EQ(unlink((w + "/C/OUT/F.BSY").c_str()), 0);
@@ -631,7 +631,7 @@ std::vector<race_case> name_races()
 
 // On a drive of its own, nothing outside the drive is reached, however the
 // way to the name has turned there.
-TEST_F(os2_services, a_deletion_answers_for_the_name_as_it_is_then)
+TEST_F(os2_system_layer, a_deletion_answers_for_the_name_as_it_is_then)
 {
     std::vector<race_case> cases = name_races();
     const std::string outside = root + "/outside/OUT/F.BSY";
@@ -659,7 +659,7 @@ TEST_F(os2_services, a_deletion_answers_for_the_name_as_it_is_then)
         {"the drive's folder moved, another in its place",
          [](const std::string &w) {
              move(w + "/C", w + "/C.old");
-             os2_services::file(w + "/C/OUT/F.BSY", "new");
+             os2_system_layer::file(w + "/C/OUT/F.BSY", "new");
          }, 0, {{"C/OUT/F.BSY", "none"}, {"C.old/OUT/F.BSY", "flag"}, untouched}},
         {"a link out of the drive in its place",
          [](const std::string &w) {
@@ -673,7 +673,7 @@ TEST_F(os2_services, a_deletion_answers_for_the_name_as_it_is_then)
 
 // On the drive "/" a link leads where it leads on Linux: the name is
 // deleted where it leads when the deletion comes.
-TEST_F(os2_services, a_deletion_on_the_drive_root_answers_for_the_name_as_it_is_then)
+TEST_F(os2_system_layer, a_deletion_on_the_drive_root_answers_for_the_name_as_it_is_then)
 {
     std::vector<race_case> cases = name_races();
     std::vector<race_case> links = {
@@ -695,7 +695,7 @@ TEST_F(os2_services, a_deletion_on_the_drive_root_answers_for_the_name_as_it_is_
 // A file open through DosOpen is not deleted, also when it comes to the
 // name between the lookup and the deletion: opened there by another
 // process, or put there by a rename while a handle of ours has it open.
-TEST_F(os2_services, a_deletion_after_a_lookup_spares_an_open_file)
+TEST_F(os2_system_layer, a_deletion_after_a_lookup_spares_an_open_file)
 {
     auto held_by_a_child = [](const char *path, int *go) {
         int ready[2], wait[2];
@@ -746,7 +746,7 @@ TEST_F(os2_services, a_deletion_after_a_lookup_spares_an_open_file)
 // A relative name starts in the process's current directory as it is at
 // each call: when another writer renames that folder, the next call finds
 // it under its new name, not a folder made under the old one.
-TEST_F(os2_services, a_relative_name_starts_where_the_current_directory_is_now)
+TEST_F(os2_system_layer, a_relative_name_starts_where_the_current_directory_is_now)
 {
     file("A/OUT/F.BSY", "flag");
     ASSERT_EQ(chdir("A"), 0);
@@ -764,7 +764,7 @@ TEST_F(os2_services, a_relative_name_starts_where_the_current_directory_is_now)
 // link that points out of the drive, while flags are looked up and
 // deleted: within a call as well as between calls, nothing outside the
 // drive is deleted, nor a file that a handle has open.
-TEST_F(os2_services, a_folder_swapped_for_a_link_all_the_while)
+TEST_F(os2_system_layer, a_folder_swapped_for_a_link_all_the_while)
 {
     file("C/OUT/HELD.BSY", "held");
     file("outside/OUT/HELD.BSY", "outside");
@@ -829,7 +829,7 @@ TEST_F(os2_services, a_folder_swapped_for_a_link_all_the_while)
 // relative name) and name, "." and ".." resolved, at most 259 characters.
 // Drive C: is the scratch folder here, the current directory a folder of
 // 200 characters in it, so that a relative name fits in 55 characters.
-TEST_F(os2_services, names_are_measured_by_their_full_path)
+TEST_F(os2_system_layer, names_are_measured_by_their_full_path)
 {
     const std::string dir = std::string(100, 'A') + "/" + std::string(99, 'B');
     const std::string fits = "F\\" + std::string(53, 'N'), over = fits + "O";
@@ -895,7 +895,7 @@ TEST_F(os2_services, names_are_measured_by_their_full_path)
 
 // As on FAT and HPFS, a name is found in any case of its letters, by every
 // call: the open, the lookup and the deletion.
-TEST_F(os2_services, names_are_found_in_any_case)
+TEST_F(os2_system_layer, names_are_found_in_any_case)
 {
     file("Line1/busy.1", "AKA 2:100/1\n");
     file("out/00640001.bsy", "", t0 + 2);
@@ -925,7 +925,7 @@ TEST_F(os2_services, names_are_found_in_any_case)
 }
 
 // OS2LINUX_READ_FAILS_AT makes DosRead fail from a byte of the file on.
-TEST_F(os2_services, reads_fail_where_the_stand_in_is_told_to)
+TEST_F(os2_system_layer, reads_fail_where_the_doscalls_are_told_to)
 {
     file("f.txt", std::string(700, 'x') + "\n");
     setenv("OS2LINUX_READ_FAILS_AT", "512", 1);
@@ -942,7 +942,7 @@ TEST_F(os2_services, reads_fail_where_the_stand_in_is_told_to)
 
 // A write to a standard output that is closed fails, and the write ends
 // there: it does not try again and again.
-TEST_F(os2_services, a_write_to_a_closed_standard_output_ends)
+TEST_F(os2_system_layer, a_write_to_a_closed_standard_output_ends)
 {
     fflush(stdout);
     pid_t child = fork();
@@ -960,7 +960,7 @@ TEST_F(os2_services, a_write_to_a_closed_standard_output_ends)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(os2_services, standard_output_is_a_device_only_when_it_is_one)
+TEST_F(os2_system_layer, standard_output_is_a_device_only_when_it_is_one)
 {
     fflush(stdout);
     int saved = dup(1);
@@ -1032,7 +1032,7 @@ TEST(os2_module, name_is_the_full_os2_path_and_needs_room_for_its_nul)
 // Drive C: is the Linux root unless OS2LINUX_DRIVE_C says otherwise, another
 // drive only what OS2LINUX_DRIVE_<letter> names; C: is the current drive,
 // whose current directory is the process's.
-TEST_F(os2_services, paths_with_drive_letters)
+TEST_F(os2_system_layer, paths_with_drive_letters)
 {
     file("T-MAIL/FLAGS/busy.1", "AKA 2:100/1\n");
     file("T-MAIL/OUTBOUND/00640001.BSY");
@@ -1088,7 +1088,7 @@ TEST_F(os2_services, paths_with_drive_letters)
 
 // NUL is the device wherever it is named; it opens as a device that reads
 // empty, and is neither found nor deleted as a file.
-TEST_F(os2_services, the_nul_device)
+TEST_F(os2_system_layer, the_nul_device)
 {
     file("NUL.BSY");
     for (const char *path : {"NUL", "nul", "\\DEV\\NUL", "C:\\DEV\\NUL", "C:NUL", "sub\\NUL"}) {
