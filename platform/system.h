@@ -1,9 +1,9 @@
 // What each system supplies, and what its entry calls: the one list that
 // a new system implements in full, in platform/<system>/system.cpp and its
 // start-up beside it.  The common services of platform.h are built on the
-// first part; the rest are the system's own services, which the sweeper
-// calls through platform.h.  A system's own declarations (its calls, the
-// meaning of its error codes) stay in its folder.
+// first part; the sweeper calls the rest directly, through platform.h.  A
+// system's own declarations (its calls, the meaning of its error codes)
+// stay in its folder.
 #ifndef UNFLAG_SYSTEM_H
 #define UNFLAG_SYSTEM_H
 

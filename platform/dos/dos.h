@@ -1,4 +1,5 @@
-// DOS calls and far memory, as the DOS services and the start-up use them.
+// DOS calls and far memory, as the DOS system layer and the start-up use
+// them.
 // The program is a .COM file: CS, DS, ES and SS all hold the segment of its
 // program segment prefix, and every pointer is an offset in that segment.
 #ifndef UNFLAG_DOS_H

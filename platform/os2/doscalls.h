@@ -1,4 +1,4 @@
-// The DOSCALLS services of 32-bit OS/2 that UNFLAG2 uses, declared the way
+// The DOSCALLS functions of 32-bit OS/2 that UNFLAG2 uses, declared the way
 // the OS/2 toolkit does.  On OS/2 they come from DOSCALLS.DLL; on Linux
 // from the DOSCALLS on POSIX of runners/os2/.
 #ifndef UNFLAG_OS2_DOSCALLS_H

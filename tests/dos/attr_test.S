@@ -1,7 +1,7 @@
 // ATTRTEST PROGRAM [TAIL]: runs PROGRAM (UNFLAG.COM) as a child with TAIL
 // as its command tail, and watches every INT 21h call that the child
 // makes: a call AX=4301h sets a file's attributes, and each one is
-// counted.  Once the child has ended the watcher writes
+// counted.  Once the child has ended ATTRTEST writes
 // "set attributes XXXX" (the count in hex) and "child status XXXX" (AX of
 // AH=4Dh: how it ended in AH, its status in AL) to standard output and
 // ends with status 0.  It ends with a message and status 1 when it cannot
@@ -32,7 +32,7 @@ watch:
 
         .section .rodata
         message msg_usage, "usage: ATTRTEST PROGRAM [TAIL]\r\n"
-        message msg_shrink, "cannot shrink the watcher's memory\r\n"
+        message msg_shrink, "cannot shrink ATTRTEST's memory\r\n"
 
         .data
 count:          .word   0

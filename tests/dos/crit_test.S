@@ -1,13 +1,13 @@
 // CRITTEST.COM: runs the critical-error entry as DOS would, on a frame
 // built by hand, since no emulated drive ever fails.  For each case it
-// makes a stand-in "INT 21h" frame with the case's AX and known values in
-// every other register, pushes the registers as DOS does, garbles the
-// registers that DOS hands to interrupt 24h, and raises interrupt 24h
-// through the vector that fail_critical_errors set.  The entry must come
-// back to the address behind the stand-in call with the case's AX and
-// carry and every other register as it was.  Prints one line per case
-// that fails, then the count in hex; the exit status is the number of
-// failures.
+// makes the frame of an "INT 21h" call that was never made, with the
+// case's AX and known values in every other register, pushes the
+// registers as DOS does, garbles the registers that DOS hands to
+// interrupt 24h, and raises interrupt 24h through the vector that
+// fail_critical_errors set.  The entry must come back to the address
+// behind that call with the case's AX and carry and every other register
+// as it was.  Prints one line per case that fails, then the count in hex;
+// the exit status is the number of failures.
         .code16
         .section .text.start, "ax"
         .globl  _start
@@ -33,7 +33,7 @@ case:
         movw    (%si), %ax              // the case's function in AH
         movw    $0x4444, %si
         clc
-        pushfw                          // the frame of the stand-in call
+        pushfw                          // the frame of the call never made
         pushw   %cs
         pushw   $back
         pushw   %es                     // the registers, as DOS keeps them

@@ -6,7 +6,8 @@ set(dos_out ${CMAKE_BINARY_DIR}/dos)
 set(dos_src ${CMAKE_SOURCE_DIR}/platform/dos)
 
 # CRITTEST.COM runs the critical-error entry on frames built by hand,
-# linked with the services and the entry that UNFLAG.COM has.
+# linked with the DOS system layer and the critical-error entry that
+# UNFLAG.COM has.
 dos_program(dos_crittest ${dos_out}/CRITTEST.COM DIR ${dos_test_dir}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/crit_test.S ${dos_src}/system.cpp
     ${dos_src}/critical.S)

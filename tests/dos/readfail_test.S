@@ -6,7 +6,7 @@
 // bring about: it reads its drives' files through the host's C library, to
 // which a file cut short is an end of file and a file removed meanwhile
 // still reads while it is open, and it has no file locks.  Once the child has
-// ended the watcher writes "failed reads XXXX" (their count in hex) and
+// ended READFAIL writes "failed reads XXXX" (their count in hex) and
 // "child status XXXX" (AX of AH=4Dh) to standard output and ends with
 // status 0.  It ends with a message and status 1 when it cannot start the
 // child.
@@ -66,7 +66,7 @@ pass:   ljmpw   *%cs:old21
 
         .section .rodata
         message msg_usage, "usage: READFAIL PROGRAM [TAIL]\r\n"
-        message msg_shrink, "cannot shrink the watcher's memory\r\n"
+        message msg_shrink, "cannot shrink READFAIL's memory\r\n"
 
         .data
 failed:         .word   0

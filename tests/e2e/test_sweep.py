@@ -355,7 +355,8 @@ class WindowsDaylightSaving(Case):
 
 class UnknownTimes(Case):
     """Windows cannot express a stamp before 1980 or after 2107 as a DOS
-    time, nor can OS/2's FAT hold it (the bench gives it with no date):
+    time, nor can OS/2's FAT hold it (the DOSCALLS on POSIX give it with
+    no date):
     such a stamp is named, the flags it leaves unjudged stay, and
     the status is 2, not the 1 of another line's flag.  A negative
     difftime looks at no stamp and still removes.  TZ=UTC makes the
