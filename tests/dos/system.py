@@ -75,8 +75,3 @@ def hand_over(env, variables):
     """Puts variables of the program's own environment into the runner's
     environment env: set at the DOS prompt (UNFLAG_DOS_SET)."""
     env["UNFLAG_DOS_SET"] = " ".join("%s=%s" % kv for kv in variables.items())
-
-
-def holder(path, run, build):
-    """No program here holds a file open while UNFLAG.COM runs."""
-    return None

@@ -26,17 +26,40 @@ import targets  # noqa: E402  (the table of targets)
 _systems = {}
 
 
+def _split(line):
+    word, _, rest = line.partition(" ")
+    return word, rest
+
+
+# What a system's file need not say, when its system does as most do: a
+# trace line is the function's name and what stands behind it (split), a
+# call is the one listed by that very name (matches), a close's handle
+# stands alone (taken), a trace is kept as it is (kept_line); the
+# variables of the program's own environment are the runner's (hand_over);
+# no program holds a file open beside it (holder); a test's program that
+# the runner starts in its place does not start the program itself.
+DEFAULTS = dict(
+    split=_split, matches=lambda word, listed: word == listed, taken=lambda rest: rest,
+    kept_line=lambda line: line, hand_over=lambda env, variables: env.update(variables),
+    holder=lambda path, run, build: None, HELPERS_START_THE_PROGRAM=False, TAIL={})
+
+
 def system_file(name):
     """The file of what the tests know of the system name (a module): its
     CALLS, the part that each call plays; OPEN_FIELDS, what an open must
     be given; TAIL, the words behind a call's name; ARGUMENTS, how its
     program cuts its arguments; split, matches and taken, how a trace line
-    reads; and what harness.py asks of its runner."""
+    reads; kept_line, how UNFLAG_KEEP_TRACES keeps one; and what harness.py
+    asks of its runner: drives, hand_over, holder and
+    HELPERS_START_THE_PROGRAM.  What it does not say is DEFAULTS."""
     if name not in _systems:
         path = next(t.calls for t in targets.targets() if t.system == name)
         spec = importlib.util.spec_from_file_location("system_" + name, ROOT / path)
         module = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(module)
+        for key, value in DEFAULTS.items():
+            if not hasattr(module, key):
+                setattr(module, key, value)
         _systems[name] = module
     return _systems[name]
 

@@ -31,27 +31,6 @@ TAIL = {"DosOpen": 5, "DosFindFirst": 1}
 # quotes that join text.
 ARGUMENTS = dict(blanks=" \t", quotes="join")
 
-HELPERS_START_THE_PROGRAM = False
-
-
-def split(line):
-    """The word of a trace line (the function's name) and what stands
-    behind it."""
-    word, _, rest = line.partition(" ")
-    return word, rest
-
-
-def matches(word, listed):
-    return word == listed
-
-
-def taken(rest):
-    return rest
-
-
-def kept_line(line):
-    return line
-
 
 def drives(here, env):
     """The drives that the runners map, each as (its root, its current
@@ -61,11 +40,6 @@ def drives(here, env):
            if k.startswith("OS2LINUX_DRIVE_") and len(k) == 16 and v and k[-1] != "C"}
     out["C"] = (env.get("OS2LINUX_DRIVE_C", "/"), here)
     return out
-
-
-def hand_over(env, variables):
-    """Variables of the program's own environment are the process's."""
-    env.update(variables)
 
 
 def holder(path, run, build):

@@ -58,37 +58,11 @@ TAIL = {"CreateFileA": 6}
 # quotes that join text.
 ARGUMENTS = dict(blanks=" \t", quotes="join")
 
-HELPERS_START_THE_PROGRAM = False
-
-
-def split(line):
-    """The word of a trace line (the function's name) and what stands
-    behind it."""
-    word, _, rest = line.partition(" ")
-    return word, rest
-
-
-def matches(word, listed):
-    return word == listed
-
-
-def taken(rest):
-    return rest
-
-
-def kept_line(line):
-    return line
-
 
 def drives(here, env):
     """The drives that the runner maps, each as (its root, its current
     folder): Z: is the Linux root."""
     return {"Z": ("/", here)}
-
-
-def hand_over(env, variables):
-    """Variables of the program's own environment are the process's."""
-    env.update(variables)
 
 
 def holder(path, run, build):
