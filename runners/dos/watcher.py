@@ -176,7 +176,7 @@ def batch_tail(scratch, batch, args):
     and its arguments, plain words."""
     name = os.path.basename(os.fsencode(batch)).upper()
     if not plain(name) or not name.endswith(b".BAT"):
-        fail("UNFLAG_DOS_BATCH names %s, which is no 8.3 name of a batch file (.BAT)"
+        fail("UNFLAG_BATCH names %s, which is no 8.3 name of a batch file (.BAT)"
              % shown(batch))
     for a in args:
         if not WORD.match(a):
