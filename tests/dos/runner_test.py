@@ -347,6 +347,8 @@ class Runner(unittest.TestCase):
                 extra=lambda self: (self.file("S.BAT", tree=self.root),
                                     {"UNFLAG_DOS_BATCH": str(self.file("S.BAT\n",
                                                                         tree=self.root))})[1]),
+        refused("UNFLAG_DOS_CRITICAL names ..\\LINE1\\BUSY.1, which is no DOS name below C:\\",
+                env={"UNFLAG_DOS_CRITICAL": "OUTBOUND\\006400C8.BSY ..\\LINE1\\BUSY.1"}),
         refused("a batch file takes plain words as its arguments, not a|b", args=["a|b"],
                 extra=lambda self: {"UNFLAG_DOS_BATCH": str(self.file("S.BAT", tree=self.root))}),
         refused("./Read Me First.txt has DOS attributes (21h)",
