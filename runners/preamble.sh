@@ -1,5 +1,6 @@
 # What every runner checks before it runs a program, written once; sourced,
-# not run, as the first thing a runner does:
+# not run, as the first thing each runner does (runners/dos/run,
+# runners/os2/run and run-unflag2, runners/windows/run):
 #
 #     . "$(dirname "$0")/../preamble.sh"
 #     runner_start TARGET
