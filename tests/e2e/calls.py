@@ -10,9 +10,9 @@ when standard output is a file), the order is that of the calls.
 
 What a trace does not show is not checked: the handle that an open gives
 and a close takes, and whether a search found anything, are followed where
-the trace has them (OS/2 and Windows; on DOS once the watcher writes them:
-an open or a search that gave AX ends in " -> XXXX", one that failed in
-" -> -", and the close names its handle as "BX=XXXX")."""
+the trace has them (every runner writes them today; on DOS an open or a
+search that gave AX ends in " -> XXXX", one that failed in " -> -", and
+the close names its handle as "BX=XXXX")."""
 
 import re
 
@@ -30,7 +30,7 @@ SYSTEMS = {
         before_open=("21 4300",), after_open="21 4400",
         before_find=("21 2F", "21 1A"), after_find=("21 1A",), find_close=None,
         critical="21 2524", file_time="21 5700",
-        gives=("21 3D", "21 4E"), takes=("21 3E",)),
+        gives=("21 3D", "21 3C", "21 5B", "21 6C", "21 4E"), takes=("21 3E",)),
     "os2": dict(
         allowed={"DosOpen", "DosRead", "DosWrite", "DosClose", "DosQueryHType",
                  "DosQueryFileInfo", "DosFindFirst", "DosFindClose", "DosDelete",
