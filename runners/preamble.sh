@@ -1,5 +1,6 @@
 # What every runner checks before it runs a program, written once; sourced,
-# not run, as the first thing a runner does:
+# not run, as the first thing each runner does (runners/dos/run,
+# runners/os2/run and run-unflag2, runners/windows/run):
 #
 #     . "$(dirname "$0")/../preamble.sh"
 #     runner_start TARGET
@@ -22,7 +23,11 @@
 #   UNFLAG_WINDOWS_PREFIX, UNFLAG_WINDOWS_IN_PLACE
 #                       the Windows runner's own (UNFLAG_WINEPREFIX,
 #                       UNFLAG_WINE_DIRECT)
-# The DOS runner's UNFLAG_DOS_SET and UNFLAG_DOS_LOADFIX are its own.
+#   UNFLAG_DOS_SET, UNFLAG_DOS_LOADFIX, UNFLAG_DOS_CRITICAL
+#                       the DOS runner's own (runners/dos/README)
+# Every runner takes UNFLAG_PROGRAM, UNFLAG_TRACE and UNFLAG_BUILD by the
+# same rules and refuses them with the same line (runner_program,
+# runner_trace, runner_start below).
 
 # fail TEXT: the one line of a step of the runner's own that failed, and
 # status 125.
@@ -39,9 +44,28 @@ runner_start() {
     . "$root/targets/targets.sh"
     target_row "$target" || fail "targets/targets.txt has no row $target"
     trap 'fail "stopped by a signal before the program ran"' HUP INT TERM
-    build=${UNFLAG_BUILD:-$root/build}
-    _up=$(cd "$(dirname "$build")" 2>/dev/null && pwd) || fail "no folder $(dirname "$build")"
-    build=$_up/$(basename "$build")
+    absolute "${UNFLAG_BUILD:-$root/build}"
+    build=$_path
+}
+
+# absolute PATH: sets $_path, PATH with its folder as an absolute path
+# (PATH itself need not exist), whatever bytes its names hold: a line
+# break at a name's end stays.
+absolute() {
+    _path=${1%"${1##*[!/]}"}            # without a / at its end
+    case $_path in
+    '') _path=/ ; return ;;
+    */*) _dir=${_path%/*} _base=${_path##*/} ;;
+    *) _dir=. _base=$_path ;;
+    esac
+    _up=$(cd "${_dir:-/}" 2>/dev/null && pwd && echo .) || fail "no folder ${_dir:-/}"
+    _up=${_up%?.}
+    case $_base in
+    .|..) _path=$(cd "$_up/$_base" 2>/dev/null && pwd && echo .) ||
+              fail "no folder $_up/$_base"
+          _path=${_path%?.} ;;
+    *) _path=${_up%/}/$_base ;;
+    esac
 }
 
 # setting NAME: the value of the variable NAME, or else of its older name
@@ -99,7 +123,10 @@ runner_part() {
 
 # runner_trace: sets $trace, the file of $UNFLAG_TRACE (an absolute path),
 # or nothing.  It must name a file: a folder, a FIFO or a device is refused,
-# and the file is made now, before the program can change anything.
+# and the file is made now, before the program can change anything, with a
+# byte written and taken back, so that a full disk or a file size limit
+# (whose signal the writing subshell ignores) says so here and not once
+# the program has run.
 runner_trace() {
     trace=${UNFLAG_TRACE:-}
     [ -n "$trace" ] || return 0
@@ -110,7 +137,8 @@ runner_trace() {
     if [ -e "$trace" ] && [ ! -f "$trace" ]; then
         fail "UNFLAG_TRACE must name a file, and $trace is $(kind "$trace")"
     fi
-    { true >"$trace"; } 2>/dev/null || fail "cannot write the trace to $trace"
+    (trap '' XFSZ; printf x >"$trace" && true >"$trace") 2>/dev/null ||
+        fail "cannot write the trace to $trace"
 }
 
 # kind PATH: what PATH is, in words, for a message.
@@ -136,11 +164,12 @@ runner_timeout() {
 # runner_batch: sets $batch, the file of $UNFLAG_BATCH as an absolute path,
 # or nothing.
 runner_batch() {
-    batch=$(setting UNFLAG_BATCH)
+    batch=$(setting UNFLAG_BATCH && echo .)
+    batch=${batch%.}
     [ -n "$batch" ] || return 0
     [ -f "$batch" ] || fail "the batch file $batch is not a file"
-    batch=$(cd "$(dirname "$batch")" && pwd -P)/$(basename "$batch") ||
-        fail "cannot find the folder of $batch"
+    absolute "$batch"
+    batch=$_path
 }
 
 # outside_tree PATH: whether PATH (which need not exist yet) lies outside
@@ -172,7 +201,7 @@ no_file_limit() {
 # scratch_folder: sets $scratch, a new folder in TMPDIR (outside the tree)
 # that is removed when the runner ends.
 scratch_folder() {
-    scratch=$(mktemp -d "${TMPDIR:-/tmp}/unflag-$target.XXXXXX") ||
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/unflag-$target.XXXXXX" 2>/dev/null) ||
         fail "cannot make a scratch folder in ${TMPDIR:-/tmp}"
     trap 'rm -rf "$scratch"' EXIT
     outside_tree "$scratch" ||
@@ -180,15 +209,19 @@ scratch_folder() {
 }
 
 # run_child STEP OUT ERR COMMAND...: runs COMMAND with our standard input,
-# its standard output to the file OUT and its standard error to ERR, and
-# sets $rc to its status; a signal meanwhile stops it (TERM, which timeout
-# passes on before it KILLs what is left) and ends the run with 125 and a
-# line naming STEP.
+# its standard output to the file OUT and its standard error to ERR (both
+# ours when they are -), and sets $rc to its status; a signal meanwhile
+# stops it (TERM, which timeout passes on before it KILLs what is left)
+# and ends the run with 125 and a line naming STEP.
 run_child() {
     step=$1 _out=$2 _err=$3
     shift 3
     exec 8<&0
-    "$@" <&8 8<&- >"$_out" 2>"$_err" &
+    if [ "$_out$_err" = -- ]; then
+        "$@" <&8 8<&- &
+    else
+        "$@" <&8 8<&- >"$_out" 2>"$_err" &
+    fi
     child=$!
     exec 8<&-
     trap 'stop_child HUP' HUP

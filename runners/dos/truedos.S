@@ -17,13 +17,17 @@
 //    file (error 2; 3 for a name being made);
 //  - reading (AH=3Fh) from the NUL device reads nothing;
 //  - what the program writes through its handles to files stops at 64 MB
-//    in all, as on a full disk.
+//    in all, as on a full disk;
+//  - a file that the table marks (the runner's tests) meets a critical
+//    error when it is deleted (AH=41h), raised through interrupt 24h as
+//    DOS raises it, on a write-protected disk.
 // Every other call goes on to DOSBox as if the watch were not there.
 //
 // Its files are on E:, the runner's scratch folder, under fixed names:
 //  - TABLE.DAT (read): the tree's attributes, a record for each file that
-//    has others than DOSBox shows: its name as AH=60h gives it (80 bytes,
-//    NUL behind it) and its attributes (a word);
+//    has others than DOSBox shows or that is marked: its name as AH=60h
+//    gives it (80 bytes, NUL behind it), its attributes (a word, FFFFh
+//    for those that DOSBox shows) and its marks (a word: f_critical);
 //  - EXEC.DAT (read): the program's path (79 bytes, NUL behind it), a
 //    byte that is 1 when the program is COMMAND.COM running a sysop's
 //    batch file (its own calls are then no program's, and the status is
@@ -33,8 +37,11 @@
 //  - OUT.TXT (made): the program's standard output;
 //  - WATCH.TXT (made): the log, one line each, LF-terminated:
 //      "21 XXXX NAME..." an INT 21h call made from the code of the program
-//          that runs at the time, before the call: AX and, for the calls
-//          that take one, the name (runners/dos/README);
+//          that runs at the time: AX and, for the calls that take one,
+//          the name (runners/dos/README), written before the call; for
+//          an open or a find first (3Ch, 3Dh, 4Eh, 5Bh, 6Ch) written once
+//          it is answered, with " -> XXXX" (AX) behind it, " -> -" when it
+//          failed; a close (3Eh) with " BX=XXXX", its handle;
 //      "A XXXX NAME", "T TIME DATE NAME", "D NAME" the attributes or time
 //          that the program set, a name deleted (nothing to keep), NAME as
 //          AH=60h gives it;
@@ -47,6 +54,12 @@
 //      "L NAME" an attribute or time set that the table cannot keep (a
 //          name too long, a handle not opened by name, the table full);
 //      "W" the program's writes reached 64 MB;
+//      "Q NAME" the deletion of NAME met a critical error while the INT
+//          24h vector was still the system's, whose handler would ask
+//          Abort, Retry, Fail? and wait for a key: the watch ended the
+//          program there;
+//      "K NAME" the program's critical-error handler answered Abort for
+//          NAME, and the watch ended the program;
 //      "X TEXT" the watch could not do its part (and ends: no E line);
 //      "E XXXX LLLLLLLL OOOOOOOO" the last line: the child's status (AX
 //          of AH=4Dh), the bytes of the log before this line and those
@@ -68,11 +81,12 @@ e_size = name_max + 8                   // the bytes moved, even
 f_time = 1                              // the time is the entry's
 f_set_attr = 2                          // the program set the attributes
 f_set_time = 4                          // the program set the time
+f_critical = 8                          // its deletion meets a critical error
 handles = 16                            // files open by name
 h_psp = name_max                        // handle slot: name, PSP, handle
 h_num = name_max + 2
 h_size = name_max + 4
-record = name_max + 2                   // a record of TABLE.DAT
+record = name_max + 4                   // a record of TABLE.DAT
 head = name_max + 128                   // EXEC.DAT before the environment
 shell = name_max - 1                    // its byte: the program is COMMAND.COM
 env_max = 0x8000                        // 32 KB, the most that DOS takes
@@ -176,6 +190,10 @@ _start:
         movw    $0x2901, %ax
         int     $0x21
 
+        movw    $0x3524, %ax            // the system's critical-error handler
+        int     $0x21
+        movw    %bx, sys24
+        movw    %es, sys24 + 2
         movw    $0x3521, %ax
         int     $0x21
         movw    %bx, old21
@@ -364,6 +382,9 @@ load_table:
         fatal   "the table is full"
 6:      movw    tbuf + name_max, %ax
         movw    %ax, ebuf + e_attr
+        movw    tbuf + name_max + 2, %ax
+        andw    $f_critical, %ax
+        movw    %ax, ebuf + e_flags
         call    store_slot
         jmp     2b
 5:      movb    $0x3e, %ah
@@ -512,7 +533,13 @@ watch:
         je      fcb_write
         cmpb    $0x17, %al
         je      fcb_write
-pass:   restore
+// pass: the call to DOSBox as the program made it; one whose answer the
+// trace awaits is made from here, to see it.
+pass:   cmpw    $0, %cs:pend_len
+        je      1f
+        call    through
+        jmp     finish
+1:      restore
         ljmpw   *%cs:old21
 
 // AH=4Ch: the program's files that DOS closes as it ends are noted first,
@@ -586,8 +613,13 @@ shell_call:
 1:      cmpb    $1, prog_path + shell   // ZF clear
         ret
 
-// finish: back to the program with the registers r_*, the carry r_cf.
-finish: restore
+// finish: back to the program with the registers r_*, the carry r_cf;
+// the call's trace line, when it awaits the answer, with it.
+finish: cmpw    $0, %cs:pend_len
+        je      1f
+        ours
+        call    answered
+1:      restore
         pushw   %bp
         movw    %sp, %bp
         cmpb    $0, %cs:r_cf
@@ -895,14 +927,14 @@ new_entry:
 4:      stc
         ret
 
-// forget: the name in cbuf is deleted: its entry says nothing more, a
-// "D" line.
+// forget: the name in cbuf is deleted: its entry says nothing more but
+// its mark, a "D" line.
 forget: cmpb    $0, cbuf
         je      1f
         call    find_entry
         jc      2f
         movw    $0xffff, ebuf + e_attr
-        movw    $0, ebuf + e_flags
+        andw    $f_critical, ebuf + e_flags
         call    store_slot
 2:      movw    $line, %di
         movw    $('D' | ' ' << 8), %ax
@@ -912,8 +944,11 @@ forget: cmpb    $0, cbuf
 1:      ret
 
 // lost: an "L NAME" line for the name in cbuf: a set that is not kept.
-lost:   movw    $line, %di
-        movw    $('L' | ' ' << 8), %ax
+lost:   movb    $'L', %al
+// name_line: the line "K NAME" for the name in cbuf, K in AL.
+name_line:
+        movw    $line, %di
+        movb    $' ', %ah
         stosw
         call    put_cbuf
         jmp     write_line
@@ -1074,7 +1109,8 @@ create: call    at_dx
         jmp     finish
 5:      movw    t_cx, %ax
         movw    %ax, ebuf + e_attr
-        movw    $f_set_attr, ebuf + e_flags
+        andw    $f_critical, ebuf + e_flags
+        orw     $f_set_attr, ebuf + e_flags
         call    store_slot
         call    log_attr
         movb    $'H', %al
@@ -1200,16 +1236,91 @@ close:  call    psp
         call    note_open
         jmp     pass
 
-// AH=41h: a file deleted.
+// AH=41h: a file deleted.  One that is there and that the table marks
+// meets a critical error, as on a write-protected disk, where DOS finds
+// the file and fails as it writes the folder; a read-only file is refused
+// before that.
 delete: call    at_dx
         no_wild 2
-        not_read_only
-        call    canon
+        call    attr_of
+        jc      1f                      // not there: DOSBox's answer
+        testb   $1, %cl
+        jz      2f
+        movw    $5, %ax
+        jmp     refuse
+2:      call    find_entry              // of the name in cbuf
+        jc      1f
+        testb   $f_critical, ebuf + e_flags
+        jnz     critical
+1:      call    canon
         call    through
         cmpb    $0, r_cf
         jne     finish
         call    forget
         jmp     finish
+
+// critical: the deletion at hand meets a critical error.  DOS raises
+// interrupt 24h on the program's stack: the registers of its INT 21h call
+// (AX, BX, CX, DX, SI, DI, BP, DS, ES) pushed on the frame of that call;
+// AH what failed (1Dh: a write to a folder of a disk, Retry and Fail
+// allowed), AL the drive (2: C:), DI the error (0: the disk is
+// write-protected), BP:SI the drive's device header.  A handler may never
+// come back (the program's drops the frame, gives the call its error and
+// returns to the program itself); one that comes back answers in AL:
+// Retry makes the call again, Abort ends the program, Fail, and Ignore,
+// which DOS does not allow here, fail the call with error 53h.  While the
+// vector is still the system's, whose handler would put its question and
+// wait for a key, nothing more would happen: the program is ended there.
+// Either end is logged for the runner, which cannot give it.
+critical:
+        xorw    %ax, %ax
+        movw    %ax, %es
+        movl    %es:0x90, %eax          // the vector of interrupt 24h
+        pushw   %cs
+        popw    %es
+        cmpl    sys24, %eax
+        jne     1f
+        movb    $'Q', %al
+        jmp     3f
+1:      movw    $r_ax, %si              // the call's registers, which the
+        movw    $c_regs, %di            // handler's own calls overwrite
+        movw    $regs_size, %cx
+        rep movsb
+        movw    r_sp, %sp
+        pushw   r_es
+        pushw   r_ds
+        pushw   r_bp
+        pushw   r_di
+        pushw   r_si
+        pushw   r_dx
+        pushw   r_cx
+        pushw   r_bx
+        pushw   r_ax
+        movw    $0x1d02, %ax
+        xorw    %di, %di
+        movw    $drive_header, %si
+        movw    %cs, %bp
+        int     $0x24
+        ours                            // it came back
+        movb    %al, t_kind
+        movw    $c_regs, %si
+        movw    $r_ax, %di
+        movw    $regs_size, %cx
+        rep movsb
+        movw    r_sp, %sp
+        cmpb    $1, t_kind
+        je      delete
+        cmpb    $2, t_kind
+        je      2f
+        movw    $0x53, %ax
+        jmp     refuse
+2:      call    at_dx                   // Abort: DOS ends the program
+        call    canon
+        movb    $'K', %al
+3:      call    name_line
+        call    leave_files
+        movw    $0x4c00, %ax
+        dos
 
 // AH=43h: AL=0 gives the attributes as the run knows them, AL=1 keeps
 // those in CX; a folder or volume bit in CX is refused, as DOS does.
@@ -1326,10 +1437,14 @@ rename: call    at_dx
         jz      finish
         call    lost
         jmp     finish
-1:      movw    $t_entry, %si
+1:      movw    ebuf + e_flags, %dx     // a mark stays with its name
+        andw    $f_critical, %dx
+        movw    $t_entry, %si
         movw    $ebuf + e_attr, %di
         movw    $e_size - e_attr, %cx
         rep movsb
+        andw    $~f_critical, ebuf + e_flags
+        orw     %dx, ebuf + e_flags
         call    store_slot
         testb   $f_set_attr, ebuf + e_flags
         jz      2f
@@ -1593,10 +1708,52 @@ trace:  call    shell_call
         movsw
         movw    r_dx, %ax
         call    hex4
-2:      jmp     write_line
+2:      movb    r_ax + 1, %al
+        cmpb    $0x3e, %al
+        jne     3f
+        movw    $bx_text, %si
+        movsw
+        movsw
+        movw    r_bx, %ax
+        call    hex4
+        jmp     write_line
+3:      movw    $answer_calls, %si
+4:      cmpb    $0, (%si)
+        je      write_line
+        cmpb    (%si), %al
+        je      5f
+        incw    %si
+        jmp     4b
+5:      movw    %di, %cx                // kept until the answer
+        subw    $line, %cx
+        movw    %cx, pend_len
+        movw    $line, %si
+        movw    $pend, %di
+        rep movsb
+        ret
 9:      pushw   %cs
         popw    %es
         ret
+
+// answered: the trace line that awaits the call's answer, with it:
+// " -> XXXX", AX, or " -> -" when the call failed.
+answered:
+        movw    $pend, %si
+        movw    $line, %di
+        movw    pend_len, %cx
+        rep movsb
+        movw    $0, pend_len
+        movw    $arrow_text, %si
+        movsw
+        movsw
+        movb    $'-', %al
+        cmpb    $0, r_cf
+        jne     1f
+        movw    r_ax, %ax
+        call    hex4
+        jmp     write_line
+1:      stosb
+        jmp     write_line
 
 // write_line: the text from line to DI and a line feed to the log, as the
 // watch's own: its PSP is the current one for the write.  Every byte
@@ -1649,8 +1806,18 @@ name_calls:
         .byte   0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x41, 0x43, 0x4e, 0x56, 0x5b, 0x6c, 0
 fcb_calls:
         .byte   0x0f, 0x13, 0x16, 0x17, 0
+answer_calls:
+        .byte   0x3c, 0x3d, 0x4e, 0x5b, 0x6c, 0
 cx_text:        .ascii  " CX="
 dx_text:        .ascii  " DX="
+bx_text:        .ascii  " BX="
+arrow_text:     .ascii  " -> "
+// The device header that a critical error names: drive C:'s, a block
+// device of one unit, with no other behind it.
+drive_header:
+        .word   0xffff, 0xffff, 0x0000, 0, 0
+        .byte   1
+        .skip   7
 unnamed:        .asciz  "handle "
 
         .data
@@ -1673,6 +1840,7 @@ mv_dst:         .skip   2               // and destination
 mv_dst_off:     .skip   4
 xms:            .skip   4               // the XMS driver
 old21:          .skip   4               // DOSBox's INT 21h
+sys24:          .skip   4               // the system's INT 24h, as we started
 name_at:        .skip   4               // the name of the call
 s_dta:          .skip   4               // the last search: its record,
 s_cx:           .skip   2               // its attributes, its folder
@@ -1694,13 +1862,15 @@ r_bp:           .skip   4
 r_ds:           .skip   2
 r_es:           .skip   2
 r_sp:           .skip   2
+r_cf:           .skip   1               // the carry it gets back
+regs_end:
 t_attr:         .skip   2
 t_cx:           .skip   2
 t_dx:           .skip   2
 t_psp:          .skip   2
 t_tick:         .skip   2
 t_handle:       .skip   2
-r_cf:           .skip   1               // the carry it gets back
+pend_len:       .skip   2               // the trace line that awaits an answer
 xms_held:       .skip   1
 capped:         .skip   1               // the cap is reached
 out_sft:        .skip   1               // OUT.TXT in the system's file table
@@ -1721,9 +1891,13 @@ s_pre:          .skip   128
 cbuf:           .skip   128             // a name as AH=60h gives it
 fbuf:           .skip   16              // an FCB's name
 line:           .skip   256             // a line of the log
+pend:           .skip   256             // the trace line that awaits an answer
+c_regs:         .skip   regs_size       // r_ax to r_cf while interrupt 24h runs
 htable:         .skip   handles * h_size
         .balign 2
                 .skip   256             // the watch's own, to the EXEC
 stack_end:
+
+regs_size = regs_end - r_ax
 
         .section .note.GNU-stack, "", @progbits

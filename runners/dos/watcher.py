@@ -3,8 +3,9 @@ runners/dos/README).  Run in the tree, the folder that DOSBox mounts as C:;
 SCRATCH is the runner's scratch folder, SCRATCH/E its drive E:.
 
   watcher.py prepare SCRATCH PROGRAM BATCH [ARG...]
-      Before DOSBox starts: the tree's attributes to E:\\TABLE.DAT, and the
-      program's path, command tail and environment to E:\\EXEC.DAT.
+      Before DOSBox starts: the tree's attributes and the marks of
+      $UNFLAG_DOS_CRITICAL to E:\\TABLE.DAT, and the program's path,
+      command tail and environment to E:\\EXEC.DAT.
       PROGRAM is the program's path below the build (D:), BATCH a batch
       file's Unix path or empty; the environment is DOSBox's own with $TZ
       and $UNFLAG_DOS_SET set in it.  For a batch file the program is
@@ -29,8 +30,11 @@ import stat
 import sys
 import time
 
-# A record of E:\TABLE.DAT: the name, NUL behind it, and the attributes.
+# A record of E:\TABLE.DAT: the name, NUL behind it, the attributes
+# (NONE: those that DOSBox shows) and the marks (CRITICAL, f_critical in
+# truedos.S: its deletion meets a critical error).
 NAME_MAX = 80
+NONE, CRITICAL = 0xFFFF, 0x0008
 # Half of the watcher's table (its 32768 places in truedos.S), so that the
 # program's own entries find room beside the tree's.
 TREE_MAX = 16384
@@ -87,15 +91,32 @@ def dos_attributes(path, st):
     return attr, shows
 
 
+def marks():
+    """The names of $UNFLAG_DOS_CRITICAL as DOS gives them (C:\\...,
+    in capitals): DOS names below the root of C:, separated by spaces."""
+    out = []
+    for word in os.environb.get(b"UNFLAG_DOS_CRITICAL", b"").split(b" "):
+        if not word:
+            continue
+        parts = word.upper().split(b"\\")
+        name = b"C:\\" + b"\\".join(parts)
+        if not all(plain(p) for p in parts) or len(name) >= NAME_MAX:
+            fail("UNFLAG_DOS_CRITICAL names %s, which is no DOS name below C:\\ (8.3 parts,"
+                 " %d characters in all)" % (shown(word), NAME_MAX - 1))
+        out.append(name)
+    return out
+
+
 def tree_table():
     """The records of E:\\TABLE.DAT: each entry of the tree whose DOS
     attributes differ from those that DOSBox shows, by the name that DOS
-    gives it (the tree's, in capitals).  Refuses an entry that is no
-    regular file or folder, and an entry with attributes whose path DOSBox
-    would show under a name that no table can tell: a part that is not
-    8.3 (DOSBox makes up a ~1 name for it) or one beside a name that
-    differs from it only in case (DOSBox shows one of the two)."""
-    records = []
+    gives it (the tree's, in capitals), and each name that is marked.
+    Refuses an entry that is no regular file or folder, and an entry with
+    attributes whose path DOSBox would show under a name that no table can
+    tell: a part that is not 8.3 (DOSBox makes up a ~1 name for it) or one
+    beside a name that differs from it only in case (DOSBox shows one of
+    the two)."""
+    records = {}
 
     def walk(folder, parts):
         # What another process deletes meanwhile is passed over.
@@ -129,7 +150,7 @@ def tree_table():
                 if len(dos) >= NAME_MAX:
                     fail("%s has DOS attributes but a path longer than DOS names (%d"
                          " characters)" % (shown(path), NAME_MAX - 1))
-                records.append(dos.ljust(NAME_MAX, b"\0") + attr.to_bytes(2, "little"))
+                records[dos] = attr
             if stat.S_ISDIR(st.st_mode):
                 walk(path, here)
 
@@ -137,7 +158,10 @@ def tree_table():
     if len(records) > TREE_MAX:
         fail("the tree holds %d files and folders with DOS attributes, more than the"
              " watcher keeps (%d)" % (len(records), TREE_MAX))
-    return b"".join(records)
+    marked = marks()
+    return b"".join(name.ljust(NAME_MAX, b"\0") + records.get(name, NONE).to_bytes(2, "little") +
+                    (CRITICAL if name in marked else 0).to_bytes(2, "little")
+                    for name in sorted(set(records) | set(marked)))
 
 
 def environment(batch):
@@ -176,7 +200,7 @@ def batch_tail(scratch, batch, args):
     and its arguments, plain words."""
     name = os.path.basename(os.fsencode(batch)).upper()
     if not plain(name) or not name.endswith(b".BAT"):
-        fail("UNFLAG_DOS_BATCH names %s, which is no 8.3 name of a batch file (.BAT)"
+        fail("UNFLAG_BATCH names %s, which is no 8.3 name of a batch file (.BAT)"
              % shown(batch))
     for a in args:
         if not WORD.match(a):
@@ -478,6 +502,14 @@ def finish(scratch, batch):
     if b"W" in lines:
         fail("the program wrote 64 MB to files, as much as a run may write: it was given a"
              " full disk from there")
+    for line in lines:
+        if line.startswith(b"Q "):
+            fail("the deletion of %s met a critical error while the INT 24h vector was the"
+                 " system's: DOS would ask Abort, Retry, Fail? and wait for a key (the program"
+                 " was ended there)" % shown(line[2:]))
+        if line.startswith(b"K "):
+            fail("the program answered Abort to the critical error on %s: DOS ends it there,"
+                 " with a status that the watcher does not give" % shown(line[2:]))
     if left:
         name, why = left[0]
         more = " (and %d more)" % (len(left) - 1) if len(left) > 1 else ""

@@ -11,6 +11,10 @@
 //   t NAME=X,Y   AX=3D00h, AX=5701h with CX=X, DX=Y, AX=5700h, close
 //   f NAME       AH=4Eh, CX=0 (find a plain file): CX the time found
 //   k NAME       AH=29h into an FCB, then AH=13h (FCB delete): AX's AL
+//   c =X         AX=2524h: from now on interrupt 24h comes back to DOS
+//                with AL=X (0 Ignore, 1 Retry, 2 Abort, 3 Fail; Retry the
+//                first time only, then Fail), and writes "! AX DI" (those
+//                that DOS gave it) by AH=09h, as a handler may
 // Each writes "OP C AX CX" (the carry, AX and CX in hex as the last call
 // left them) to standard output.  Ends with status 0.
 #include "child.inc"
@@ -124,6 +128,13 @@ do_op:  movw    $path, %dx
         int     $0x21
         movw    dta + 0x16, %cx
         jmp     report
+1:      cmpb    $'c', %al
+        jne     1f
+        movb    arg_x, %al
+        movb    %al, answer
+        movw    $0x2524, %ax
+        movw    $critical, %dx
+        jmp     call_report
 1:      movw    $path, %si              // k
         movw    $fcb, %di
         movw    $0x2900, %ax
@@ -131,6 +142,39 @@ do_op:  movw    $path, %dx
         movb    $0x13, %ah
         movw    $fcb, %dx
         jmp     call_report
+
+// critical: the critical-error handler of the op c.
+critical:
+        pushw   %ds
+        pushw   %es
+        pushw   %bx
+        pushw   %cx
+        pushw   %dx
+        pushw   %di
+        pushw   %cs
+        popw    %ds
+        pushw   %cs
+        popw    %es
+        pushw   %di
+        movw    $crit_line + 2, %di
+        call    put_hex
+        popw    %ax
+        movw    $crit_line + 7, %di
+        call    put_hex
+        movb    $0x09, %ah
+        movw    $crit_line, %dx
+        int     $0x21
+        movb    answer, %al
+        cmpb    $1, %al
+        jne     1f
+        movb    $3, answer              // Retry once
+1:      popw    %di
+        popw    %dx
+        popw    %cx
+        popw    %bx
+        popw    %es
+        popw    %ds
+        iret
 
 open_close:
         int     $0x21
@@ -171,9 +215,12 @@ report: movb    $'0', %bl
         .data
 line:   .ascii  "o c XXXX XXXX\r\n"
 line_len = . - line
+crit_line:
+        .ascii  "! XXXX XXXX\r\n$"
 
         .bss
 op:     .skip   1
+answer: .skip   1               // what interrupt 24h answers
         .balign 2
 arg_x:  .skip   2
 arg_y:  .skip   2

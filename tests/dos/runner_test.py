@@ -16,6 +16,7 @@ root by default)."""
 import contextlib
 import hashlib
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -93,8 +94,9 @@ def small_tmpfs(kb):
 
 def refused(words, args=("LINE1\\BUSY.1", "2", "OUTBOUND"), env=None, extra=None):
     """A case of Runner's table that the runner refuses before the program
-    runs, in the mail tree: its line holds words; extra, when given, adds
-    to the tree and gives more of the environment."""
+    runs, in the mail tree: its line holds words ({root} the test's folder,
+    {build} the build); extra, when given, adds to the tree and gives more
+    of the environment."""
     def case(self):
         self.mail_tree()
         more = extra(self) if extra else None
@@ -157,12 +159,16 @@ class Runner(unittest.TestCase):
         self.file("NETMAIL/4.MSG", b"a message\r\n", tree=tree)
         self.file("README.TXT", b"read me\r\n", mode=0o444, tree=tree)
 
-    def start(self, *args, tmpdir=None, env=None):
+    def start(self, *args, tmpdir=None, env=None, file_limit=None):
+        """The runner started in the tree; file_limit is (soft, hard) of
+        its file size limit (ulimit -f, in bytes)."""
         e = dict(os.environ, UNFLAG_BUILD=str(BUILD), TMPDIR=str(tmpdir or self.tmp),
                  HOME=str(self.home), TZ="UTC")
         e.update(env or {})
+        limit = file_limit and (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, file_limit))
         return subprocess.Popen([str(RUN), "dos", *args], cwd=self.tree, env=e,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=limit)
 
     def run_dos(self, *args, **kw):
         p = self.start(*args, **kw)
@@ -314,8 +320,35 @@ class Runner(unittest.TestCase):
         refused("an argument holds a line break", args=("LINE1\\BUSY.1", "2", "OUT\nX")),
         refused("TZ holds a line break", env={"TZ": "CET-1\ndel C:\\NETMAIL\\*.MSG"}),
         refused("more than DOS's command line holds (126)", args=["x"] * 64),
-        refused("cannot write the trace to /dev/full", env={"UNFLAG_TRACE": "/dev/full"}),
-        refused("UNFLAG_PROGRAM names no file", env={"UNFLAG_PROGRAM": "dos/../../README.md"}),
+        # What every runner refuses alike (runners/preamble.sh), and the
+        # names that DOS cannot give.
+        refused("UNFLAG_TRACE must name a file, and /dev/full is a device",
+                env={"UNFLAG_TRACE": "/dev/full"}),
+        refused("UNFLAG_TRACE must name a file, and {root} is a folder",
+                extra=lambda self: {"UNFLAG_TRACE": str(self.root)}),
+        refused("UNFLAG_TRACE must name a file, and {root}/FIFO is a FIFO",
+                extra=lambda self: (os.mkfifo(self.root / "FIFO"),
+                                    {"UNFLAG_TRACE": str(self.root / "FIFO")})[1]),
+        refused("UNFLAG_TRACE is not an absolute path: trace", env={"UNFLAG_TRACE": "trace"}),
+        *[refused("UNFLAG_PROGRAM must name a file in {build} by a path below it, not '%s'"
+                  % name, env={"UNFLAG_PROGRAM": name})
+          for name in ("dos/../../README.md", "../UNFLAG.COM", "/bin/sh", "./UNFLAG.COM",
+                       "dos//CALLS.COM", "dos/")],
+        refused("{build}/NONE.COM is not built", env={"UNFLAG_PROGRAM": "NONE.COM"}),
+        refused("UNFLAG_PROGRAM names CMakeCache.txt, which DOS cannot name (8.3 names)",
+                env={"UNFLAG_PROGRAM": "CMakeCache.txt"}),
+        refused("UNFLAG_TIMEOUT is not a number of seconds: 1m", env={"UNFLAG_TIMEOUT": "1m"}),
+        refused("UNFLAG_TIMEOUT is not a number of seconds: 0", env={"UNFLAG_DOS_TIMEOUT": "0"}),
+        refused("the batch file {root}/NONE.BAT is not a file",
+                extra=lambda self: {"UNFLAG_BATCH": str(self.root / "NONE.BAT")}),
+        # A batch file's name that ends in a line break is that name, not
+        # the S.BAT beside it.
+        refused("UNFLAG_BATCH names {root}/S.BAT\\x0a, which is no 8.3 name of a batch file",
+                extra=lambda self: (self.file("S.BAT", tree=self.root),
+                                    {"UNFLAG_DOS_BATCH": str(self.file("S.BAT\n",
+                                                                        tree=self.root))})[1]),
+        refused("UNFLAG_DOS_CRITICAL names ..\\LINE1\\BUSY.1, which is no DOS name below C:\\",
+                env={"UNFLAG_DOS_CRITICAL": "OUTBOUND\\006400C8.BSY ..\\LINE1\\BUSY.1"}),
         refused("a batch file takes plain words as its arguments, not a|b", args=["a|b"],
                 extra=lambda self: {"UNFLAG_DOS_BATCH": str(self.file("S.BAT", tree=self.root))}),
         refused("./Read Me First.txt has DOS attributes (21h)",
@@ -343,7 +376,8 @@ class Runner(unittest.TestCase):
                     thread.join()
                     self.assertTrue(self.acted, "the program made no marker in the tree")
                 if "refused" in case:
-                    self.assert_refused(status, out, err, case["refused"])
+                    self.assert_refused(status, out, err, case["refused"].format(
+                        root=self.root, build=BUILD))
                     self.assertEqual(snapshot(top), before)
                     continue
                 if "failed" in case:
@@ -378,6 +412,29 @@ class Runner(unittest.TestCase):
                                      "UNFLAG_DOS_SET": "A=" + "x" * 20000})
                 self.assertEqual(snapshot(self.tree), before)
                 self.assert_refused(status, out, err, words, tmpdir=tmp)
+
+    def test_a_file_size_limit(self):
+        # The runner's own files must not meet it: one that it can lift
+        # (the soft limit) is lifted, with a trace too, and the flag goes;
+        # one that it cannot is refused before the run.
+        trace = self.root / "TRACE"
+        for soft, hard, words in ((0, resource.RLIM_INFINITY, None),
+                                  (1024, 1024, "the file size limit (ulimit -f) cannot be lifted")):
+            with self.subTest(soft=soft, hard=hard):
+                self.fresh()
+                self.mail_tree()
+                before = snapshot(self.tree)
+                p = self.start("LINE1\\BUSY.1", "2", "OUTBOUND", file_limit=(soft, hard),
+                               env={"UNFLAG_TRACE": str(trace)})
+                out, err = p.communicate(timeout=300)
+                if words:
+                    self.assertEqual(snapshot(self.tree), before)
+                    self.assert_refused(p.returncode, out, err, words)
+                    continue
+                self.assertEqual((p.returncode, err), (0, b""))
+                self.assertIn(b"21 4100 OUTBOUND\\006400C8.BSY\n", trace.read_bytes())
+                want = without(before, [FLAG])
+                self.assertEqual(loose(snapshot(self.tree), want), want)
 
     def test_a_trace_on_a_full_disk_is_refused(self):
         with small_tmpfs(8) as full:
@@ -448,22 +505,24 @@ class Runner(unittest.TestCase):
 
     def test_a_run_that_never_ends_leaves_nothing_behind(self):
         # DOSBox waits for ever, alone and beside a read-only file.  The
-        # time limit stops it, or TERM does, sent once its configuration
-        # is in the scratch folder; DOSBox, which takes no notice of TERM,
-        # must not outlive the runner.
+        # time limit stops it (by its name and by the DOS runner's older
+        # one), or TERM does, sent once its configuration is in the scratch
+        # folder; DOSBox, which takes no notice of TERM, must not outlive
+        # the runner.
         bat = self.root / "HANG.BAT"
         for read_only in (False, True):
-            for stop, limit, words in (("limit", "2", "did not finish within 2 seconds"),
-                                       ("TERM", "200", "stopped by a signal")):
-                with self.subTest(read_only=read_only, stop=stop):
+            for stop, variable, limit, words in (
+                    ("limit", "UNFLAG_DOS_TIMEOUT", "2", "did not finish within 2 seconds"),
+                    ("limit", "UNFLAG_TIMEOUT", "3", "did not finish within 3 seconds"),
+                    ("TERM", "UNFLAG_TIMEOUT", "200", "stopped by SIGTERM while DOSBox ran HANG.BAT")):
+                with self.subTest(read_only=read_only, stop=stop, variable=variable):
                     self.fresh()
                     bat.write_bytes(b"@echo off\r\ntype nul > nul\r\n")
                     self.file("LINE1/BUSY.1", b"AKA 2:100/200\r\n")
                     if read_only:
                         self.file("README.TXT", b"read me\r\n", mode=0o444)
                     before = snapshot(self.tree)
-                    p = self.start(env={"UNFLAG_DOS_BATCH": str(bat),
-                                        "UNFLAG_DOS_TIMEOUT": limit})
+                    p = self.start(env={"UNFLAG_BATCH": str(bat), variable: limit})
                     if stop == "TERM":
                         for _ in range(2000):
                             if list(self.tmp.glob("*/dosbox.log")) or p.poll() is not None:

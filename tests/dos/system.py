@@ -5,10 +5,8 @@ tail, and how the DOS runner names files, hands over variables and starts
 a test's program.
 
 The trace's lines are "21 XXXX" (AX as passed) and what stands behind
-(README.md).  It has no handles and no results yet: the check follows them
-once the watcher writes them (what an open or a search gave as " -> XXXX"
-behind its line, " -> -" for a failure, the close's handle as
-" BX=XXXX")."""
+(README.md): an open or a search that gave AX ends in " -> XXXX", one
+that failed in " -> -", and the close names its handle as "BX=XXXX"."""
 
 # The calls that the program may make (the README names each one beyond
 # the system's plain file, console and exit calls), and the trace's word
@@ -23,7 +21,7 @@ CALLS = dict(
     before_open=("21 4300",), after_open="21 4400",
     before_find=("21 2F", "21 1A"), after_find=("21 1A",), find_close=None, find_next=None,
     critical="21 2524", critical_what="the INT 24h vector", file_time="21 5700",
-    gives=("21 3D", "21 4E"), takes=("21 3E",),
+    gives=("21 3D", "21 3C", "21 5B", "21 6C", "21 4E"), takes=("21 3E",),
     # A test's program that starts UNFLAG.COM as its child (EXEC).
     start_child="21 4B")
 

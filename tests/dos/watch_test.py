@@ -1,7 +1,9 @@
 """What TRUEDOS.COM answers in the DOS runner where DOSBox answers
 otherwise than DOS, and what of it reaches the tree: CALLS.COM makes the
 calls one by one and reports each ("OP CARRY AX CX"), in a tree with and
-without a read-only file in the watcher's table; and the trace of a run.
+without a read-only file in the watcher's table; the critical errors that
+it raises for the names that the runner's tests mark; and the trace of a
+run.
 
 The build is $UNFLAG_BUILD (build/ at the project root by default)."""
 
@@ -43,14 +45,21 @@ class Watch(unittest.TestCase):
             p.chmod(mode)
         return t
 
-    def calls(self, tree, *ops, trace=None):
+    def calls(self, tree, *ops, trace=None, env=None, status=0):
+        """The lines that CALLS.COM writes for ops; the runner must end with
+        status (and, for 125, nothing but its one line on standard error,
+        given back as the last line)."""
         env = dict(os.environ, UNFLAG_BUILD=str(BUILD), UNFLAG_PROGRAM="dos/CALLS.COM",
-                   TZ="UTC")
+                   TZ="UTC", **(env or {}))
         if trace:
             env["UNFLAG_TRACE"] = str(trace)
         p = subprocess.run([str(RUN), "dos", *ops], cwd=tree, env=env,
                            capture_output=True, timeout=300)
-        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.returncode, status, p.stderr)
+        if status == 125:
+            self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
+            return p.stdout.decode().splitlines() + [p.stderr.decode().rstrip("\n")]
+        self.assertEqual(p.stderr, b"")
         return p.stdout.decode().splitlines()
 
     def report(self, lines):
@@ -110,16 +119,55 @@ class Watch(unittest.TestCase):
                     "d 1 0003"])
                 self.assertTrue((t / "OUTBOUND" / "A.TXT").exists())
 
+    def test_critical_errors(self):
+        # A marked file that is there meets a critical error as it is
+        # deleted: interrupt 24h gets AH=1Dh (a write to a folder, Retry
+        # and Fail allowed), AL=2 (C:) and DI=0 (write-protected).  Its
+        # answer: Fail, and Ignore, which is not allowed, fail the call
+        # with 53h; Retry makes it again.  A marked name that is not there,
+        # or a read-only one, gives its error before any critical error;
+        # an unmarked file goes.  Where the program set no handler (the
+        # system's would ask a question and wait) or its handler answers
+        # Abort, the program ends there and the runner says why, 125.
+        raised = "! 1D02 0000"
+        crit = "c 0 2524 0000"
+        asked = ("run dos: the deletion of C:\\F.TXT met a critical error while the INT 24h"
+                 " vector was the system's: DOS would ask Abort, Retry, Fail? and wait for a"
+                 " key (the program was ended there)")
+        aborted = ("run dos: the program answered Abort to the critical error on C:\\F.TXT:"
+                   " DOS ends it there, with a status that the watcher does not give")
+        cases = [
+            # (ops, status, lines, files left of F.TXT, G.TXT, R.TXT)
+            (["c:=3", "d:F.TXT", "d:G.TXT", "d:NONE.TXT", "d:R.TXT"], 0,
+             [crit, raised, "d 1 0053", "d 0", "d 1 0002", "d 1 0005"], ["F.TXT", "R.TXT"]),
+            (["c:=1", "d:F.TXT"], 0, [crit, raised, raised, "d 1 0053"],
+             ["F.TXT", "G.TXT", "R.TXT"]),
+            (["c:=0", "d:F.TXT"], 0, [crit, raised, "d 1 0053"], ["F.TXT", "G.TXT", "R.TXT"]),
+            (["d:F.TXT", "d:G.TXT"], 125, [asked], ["F.TXT", "G.TXT", "R.TXT"]),
+            (["c:=2", "d:F.TXT", "d:G.TXT"], 125, [crit, raised, aborted],
+             ["F.TXT", "G.TXT", "R.TXT"]),
+        ]
+        for ops, status, lines, left in cases:
+            with self.subTest(ops=ops):
+                t = self.tree(False, {"F.TXT": 0o644, "G.TXT": 0o644, "R.TXT": 0o444})
+                got = self.calls(t, *ops, status=status,
+                                 env={"UNFLAG_DOS_CRITICAL": "F.TXT none.txt R.TXT"})
+                self.assertEqual(self.report(got), lines)
+                self.assertEqual(sorted(os.listdir(t)), left)
+
     def test_the_trace_holds_the_programs_calls_only(self):
-        # Not TRUEDOS.COM's own, nor those of the batch file's commands.
+        # Not TRUEDOS.COM's own, nor those of the batch file's commands;
+        # what an open gave and the handle that a close takes.
         t = self.tree(False, {"F.TXT": 0o644})
         trace = self.root / "trace"
-        self.calls(t, "g:F.TXT", "a:F.TXT=1", "t:F.TXT=6000,5A21", trace=trace)
+        self.calls(t, "g:F.TXT", "a:F.TXT=1", "t:F.TXT=6000,5A21", "o:NONE.TXT", "f:F.TXT",
+                   "f:NONE.TXT", trace=trace)
         self.assertEqual(trace.read_bytes().decode().splitlines(), [
             "21 1A00", "21 4300 F.TXT", "21 4067",
             "21 4301 F.TXT CX=0001", "21 4061",
-            "21 3D00 F.TXT", "21 5701 CX=6000 DX=5A21", "21 5700", "21 3E00", "21 4074",
-            "21 4C00"])
+            "21 3D00 F.TXT -> 0005", "21 5701 CX=6000 DX=5A21", "21 5700", "21 3E00 BX=0005",
+            "21 4074", "21 3D00 NONE.TXT -> -", "21 406F", "21 4E66 F.TXT -> 0000", "21 4066",
+            "21 4E66 NONE.TXT -> -", "21 4066", "21 4C00"])
 
 
 if __name__ == "__main__":

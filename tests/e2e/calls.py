@@ -12,7 +12,8 @@ What each system's calls are, and the part that each plays, is in the
 system's own file, the column calls of its rows in targets/targets.txt
 (system_file() reads it).  What a trace does not show is not checked: the
 handle that an open gives and a close takes, and whether a search found
-anything, are followed where the trace has them."""
+anything, are followed where the trace has them (every runner writes them
+today)."""
 
 import importlib.util
 import re

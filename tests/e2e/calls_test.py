@@ -20,10 +20,10 @@ CSY = "OUTBOUND\\006400C8.CSY"
 RUNS = {
     "dos": [
         "21 3000", "21 4400", "21 2524",
-        "21 4300 LINE1\\BUSY.1", "21 3D00 LINE1\\BUSY.1", "21 4400", "21 5700", "21 3F00",
-        "21 4700", "21 2F18", "21 1A09", "21 4E00 " + BSY, "21 1A00", "21 4100 " + BSY,
-        "21 4700", "21 2F18", "21 1A09", "21 4E00 " + CSY, "21 1A12",
-        "21 3F00", "21 3E00", "21 4000", "21 4C00"],
+        "21 4300 LINE1\\BUSY.1", "21 3D00 LINE1\\BUSY.1 -> 0005", "21 4400", "21 5700",
+        "21 3F00", "21 4700", "21 2F18", "21 1A09", "21 4E00 %s -> 0000" % BSY, "21 1A00",
+        "21 4100 " + BSY, "21 4700", "21 2F18", "21 1A09", "21 4E00 %s -> -" % CSY, "21 1A12",
+        "21 3F00", "21 3E00 BX=0005", "21 4000", "21 4C00"],
     "os2": [
         "DosQueryModuleName", "DosQueryHType",
         "DosOpen LINE1\\BUSY.1 00000000 00000000 0001 00000040 00000000 -> 00000004",
@@ -43,9 +43,9 @@ RUNS = {
         "ReadFile", "CloseHandle 00000038", "GetStdHandle", "WriteFile", "ExitProcess"],
 }
 
-# The DOS run as the watcher writes it once it gives the handles.
-DOS_HANDLES = [line.replace("21 3D00 LINE1\\BUSY.1", "21 3D00 LINE1\\BUSY.1 -> 0005")
-               .replace("21 3E00", "21 3E00 BX=0005") for line in RUNS["dos"]]
+# The DOS run as a trace without what each call gave reads: what it does
+# not show is not checked.
+DOS_PLAIN = [line.split(" -> ")[0].replace(" BX=0005", "") for line in RUNS["dos"]]
 
 
 def after(lines, line, *new):
@@ -73,6 +73,11 @@ OS2_FLAG_OPEN = "DosOpen %s 00000000 00000000 0001 00000040 00000000 -> 00000005
 DOS_FLAG_OPEN = "21 3D00 %s -> 0006" % BSY
 DELETE_ON_CLOSE = "CreateFileA %s 80000000 00000003 1 3 04000020 00000000 -> 0000003C" % BSY
 USAGE_DOS = ["21 3000", "21 4400", "21 2524", "21 4000", "21 4C00"]
+# The DOS run where the .BSY flag's deletion meets a critical error, which
+# the program's own handler takes: it ends the call with an error and takes
+# DOS out of its critical state (AH=54h).
+DOS_CRITICAL = after(RUNS["dos"], "21 4100 " + BSY, "21 5441")
+DOS_NOT_FOUND = after(RUNS["dos"], "21 1A12", "21 4100 " + CSY)
 
 FLAG_OPEN = after(RUNS["os2"], "DosFindClose 00000002", OS2_FLAG_OPEN, "DosQueryHType")
 CLOSED_TWICE = after(RUNS["os2"], "DosClose 00000004", "DosClose 00000004")
@@ -84,7 +89,8 @@ SEARCH_OPEN = instead(RUNS["windows"], "FindClose 0073BFA8")
 CASES = [
     # The landed programs.
     row("dos", RUNS["dos"]),
-    row("dos", DOS_HANDLES),
+    row("dos", DOS_PLAIN),
+    row("dos", DOS_CRITICAL),
     row("os2", RUNS["os2"]),
     row("windows", RUNS["windows"]),
     row("dos", instead(USAGE_DOS, "21 2524"), argv=["LINE1\\BUSY.1"]),
@@ -101,7 +107,7 @@ CASES = [
         call(FLAG_OPEN, OS2_FLAG_OPEN) + "its handle 00000005 is not closed before call 11, %r"
         % ("DosDelete " + BSY),
         call(FLAG_OPEN, OS2_FLAG_OPEN) + "its handle 00000005 is never closed"),
-    row("dos", after(DOS_HANDLES, "21 1A00", "21 4300 " + BSY, DOS_FLAG_OPEN, "21 4400"),
+    row("dos", after(RUNS["dos"], "21 1A00", "21 4300 " + BSY, DOS_FLAG_OPEN, "21 4400"),
         "call 15, %r: its handle 0006 is not closed before call 17, %r"
         % (DOS_FLAG_OPEN, "21 4100 " + BSY),
         "call 15, %r: its handle 0006 is never closed" % DOS_FLAG_OPEN),
@@ -136,6 +142,8 @@ CASES = [
 
     # A delete after a search that found nothing, a handle closed twice.
     row("os2", NOT_FOUND, call(NOT_FOUND, "DosDelete " + CSY) +
+        "deletes what the last search did not find"),
+    row("dos", DOS_NOT_FOUND, call(DOS_NOT_FOUND, "21 4100 " + CSY) +
         "deletes what the last search did not find"),
     row("os2", CLOSED_TWICE, "call 13, 'DosClose 00000004': closes a handle that no open of "
         "the run gave"),

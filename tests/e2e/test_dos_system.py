@@ -1,8 +1,9 @@
 """What the DOS program meets of its system and only a parent's EXEC can
 give it: the NUL device, command tails and environment blocks made byte
 for byte and current directories of any depth (EXECRAW.COM runs UNFLAG.COM
-with them), the densest tails; and a DOSBox that overruns, which the
-runner kills."""
+with them), the densest tails; more flags than a program has handles; a
+deletion that meets a critical error; and a DOSBox that overruns, which
+the runner kills."""
 
 import calendar
 import os
@@ -10,7 +11,8 @@ import signal
 import subprocess
 
 import calls
-from harness import BANNER, RUN, USAGE, Case, dos_folder, kept, only, output, too_long
+from harness import (BANNER, RUN, USAGE, Case, cant_delete, dos_folder, kept, only, output,
+                     too_long)
 
 NODE = "OUTBOUND/006400C8"          # 2:100/200
 
@@ -175,6 +177,45 @@ class Exec(Case):
                 self.expect_exec(tail, status, text, places=places)
                 if flag:
                     self.assertEqual(flag.exists(), status != 0)
+
+
+def outbound(t, nodes):
+    """A session flag file that lists 2:100/N for each N of nodes, and both
+    flags of each, as old as it: all of them stale."""
+    t.file("LINE1/BUSY.1", "".join("AKA 2:100/%d\r\n" % n for n in nodes))
+    flags = ["OUTBOUND/0064%04X.%s" % (n, ext) for n in nodes for ext in ("BSY", "CSY")]
+    for f in flags:
+        t.file(f)
+    return flags
+
+
+@only("dos")
+class Handles(Case):
+    def test_more_flags_than_a_program_has_handles(self):
+        # DOS gives a program 20 handles, 5 of them taken and one the
+        # session flag file's: a handle kept per flag would run out at the
+        # 15th.  80 flags of 40 addresses all go.
+        outbound(self.t, range(200, 240))
+        self.expect(["LINE1\\BUSY.1", "2", "OUTBOUND"], 0, "")
+        self.assertEqual(self.t.files("OUTBOUND/0"), [])
+
+
+@only("dos")
+class CriticalError(Case):
+    def test_a_deletion_that_meets_a_critical_error(self):
+        # The watcher raises interrupt 24h, as on a write-protected disk,
+        # for the flags that the runner marks: the program's own handler
+        # takes it (no question is put, which would leave the run waiting
+        # for a key), the flag is reported as any that cannot be deleted,
+        # and the sweep goes on.  A marked name that is not there meets
+        # nothing.
+        flags = outbound(self.t, (200, 201, 202))
+        self.t.path(flags[3]).unlink()
+        marked = ["OUTBOUND\\006400C9.BSY", "OUTBOUND\\006400C9.CSY", "OUTBOUND\\006400CA.CSY"]
+        self.expect(["LINE1\\BUSY.1", "2", "OUTBOUND"], 2,
+                    cant_delete(marked[0], "2:100/201.0") + cant_delete(marked[2], "2:100/202.0"),
+                    extra_env={"UNFLAG_DOS_CRITICAL": " ".join(marked)})
+        self.assertEqual(self.t.files("OUTBOUND/0"), [flags[2], flags[5]])
 
 
 @only("dos")

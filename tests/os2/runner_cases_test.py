@@ -40,8 +40,13 @@ class Os2Runners(Runs):
             ("swept", None, lambda t: {}, 0, None, b"\r\n\r\n", FLAGS),
             ("a file limit", None, lambda t: {"limit": file_limit(0, 0)}, 0, None, b"\r\n\r\n",
              FLAGS),
+            # The trace's byte meets the limit before the program runs.
             ("a file limit and a trace", None,
              lambda t: {"limit": file_limit(0, 0), "env": {"UNFLAG_TRACE": traced}}, 125,
+             "run {target}: cannot write the trace to " + traced, b"", ()),
+            # One that the trace outgrows as the program runs.
+            ("a file limit that the trace outgrows", None,
+             lambda t: {"limit": file_limit(256, 256), "env": {"UNFLAG_TRACE": traced}}, 125,
              "os2linux: cannot write the trace %s: File too large" % traced, b"\r\n\r\n",
              FLAGS),
             ("a trace that is a folder", None, lambda t: {"env": {"UNFLAG_TRACE": t}}, 125,
