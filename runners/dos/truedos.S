@@ -1,27 +1,10 @@
 // TRUEDOS.COM: the DOS runner's watcher.  DOSBox's autoexec starts it
 // with no arguments; it runs the program as its child, stands between the
 // program and DOSBox's INT 21h for the length of the run, and answers as
-// DOS does where DOSBox does not (runners/dos/README has the list of calls
-// and answers):
-//  - a read-only file is not deleted, written, truncated or renamed by
-//    FCB (AH=41h, 3Ch, 3Dh with write access, 6Ch, 13h, 16h, 17h): error
-//    5 (access denied), AL=FFh for the FCB calls;
-//  - the attributes of the tree's files (which DOSBox does not show on a
-//    folder it mounts) and those that a program sets (AX=4301h), and the
-//    time that it sets on a handle (AX=5701h), are kept in a table for the
-//    rest of the run, given back by AX=4300h, AX=5700h and the search
-//    calls AH=4Eh/4Fh, and those set are logged for runners/dos/run to
-//    apply to the tree afterwards;
-//  - a wildcard in a folder's part of a name matches nothing (error 3),
-//    one in the last part of a name that is no search pattern names no
-//    file (error 2; 3 for a name being made);
-//  - reading (AH=3Fh) from the NUL device reads nothing;
-//  - what the program writes through its handles to files stops at 64 MB
-//    in all, as on a full disk;
-//  - a file that the table marks (the runner's tests) meets a critical
-//    error when it is deleted (AH=41h), raised through interrupt 24h as
-//    DOS raises it, on a write-protected disk.
-// Every other call goes on to DOSBox as if the watch were not there.
+// DOS does where DOSBox does not: which calls it answers, and how, is in
+// runners/dos/README ("The watcher, TRUEDOS.COM" and "Critical errors"),
+// the one list.  Every other call goes on to DOSBox as if the watch were
+// not there.
 //
 // Its files are on E:, the runner's scratch folder, under fixed names:
 //  - TABLE.DAT (read): the tree's attributes, a record for each file that

@@ -2,11 +2,8 @@
 call check, calls.py): the calls that UNFLAG.COM may make and the part
 that each plays in the watcher's trace, how the program cuts its command
 tail, and how the DOS runner names files, hands over variables and starts
-a test's program.
-
-The trace's lines are "21 XXXX" (AX as passed) and what stands behind
-(README.md): an open or a search that gave AX ends in " -> XXXX", one
-that failed in " -> -", and the close names its handle as "BX=XXXX"."""
+a test's program.  The trace's lines are "21 XXXX" (AX as passed) and
+what stands behind (README.md, "The calls each program makes")."""
 
 # The calls that the program may make (the README names each one beyond
 # the system's plain file, console and exit calls), and the trace's word
