@@ -5,7 +5,7 @@ is given (a full disk)."""
 
 import shutil
 
-from harness import BANNER, BUILD, T0, TARGET, USAGE, Case, cant_open, kept, only, output
+from harness import BANNER, BUILD, PROGRAM, T0, USAGE, Case, cant_open, kept, only, output
 
 NODE = "OUTBOUND/006400C8"          # 2:100/200
 
@@ -24,9 +24,8 @@ class Drives(Case):
 
     def installed(self):
         """A folder of the tree that holds a copy of the program."""
-        name = "UNFLAG2.EXE" if TARGET == "os2" else "unflag2"
         self.t.dir("BIN")
-        shutil.copy2(BUILD / name, self.t.path("BIN"))
+        shutil.copy2(BUILD / PROGRAM, self.t.path("BIN"))
         return self.t.path("BIN")
 
     def test_paths_with_drive_letters_name_the_files(self):
