@@ -43,6 +43,8 @@
 //          program there;
 //      "K NAME" the program's critical-error handler answered Abort for
 //          NAME, and the watch ended the program;
+//      "I XXXXXXXX" how far the COMMAND.COM that ran a batch file had read
+//          its standard input, E:\JOB\IN.TXT, when it ended;
 //      "X TEXT" the watch could not do its part (and ends: no E line);
 //      "E XXXX LLLLLLLL OOOOOOOO" the last line: the child's status (AX
 //          of AH=4Dh), the bytes of the log before this line and those
@@ -165,6 +167,10 @@ _start:
         call    load_table
         call    load_exec
         call    set_output
+        cmpb    $0, prog_path + shell
+        je      1f
+        call    set_input
+1:
         movw    $child_tail + 1, %si    // the FCBs, as COMMAND.COM fills them
         movw    $fcb1, %di
         movw    $0x2901, %ax
@@ -465,6 +471,23 @@ set_output:
         ret
 1:      fatal   "cannot make E:\\OUT.TXT the program's standard output"
 
+// set_input: the COMMAND.COM that runs a sysop's batch file takes its
+// lines from E:\JOB\IN.TXT, as if they were typed (watcher.py).
+set_input:
+        movw    $0x3d00, %ax
+        movw    $in_name, %dx
+        int     $0x21
+        jc      1f
+        movw    %ax, %bx
+        movb    $0x46, %ah
+        xorw    %cx, %cx
+        int     $0x21
+        jc      1f
+        movb    $0x3e, %ah
+        int     $0x21
+        ret
+1:      fatal   "cannot make E:\\JOB\\IN.TXT the standard input of COMMAND.COM"
+
 watch:
         save
         movw    %sp, %cs:r_sp
@@ -527,13 +550,31 @@ pass:   cmpw    $0, %cs:pend_len
 
 // AH=4Ch: the program's files that DOS closes as it ends are noted first,
 // as at a close; when COMMAND.COM, running a batch file, ends, the
-// ERRORLEVEL that the batch file leaves is the status of the run.
+// ERRORLEVEL that the batch file leaves is the status of the run, and how
+// far it read its standard input tells whether the batch file took keys.
 exit:   call    leave_files
         call    shell_call
         jnz     pass
         movb    $0x4d, %ah
         dos
         movw    %ax, status
+        movw    $0x4201, %ax            // how far it read its lines: "I"
+        xorw    %bx, %bx
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        dos
+        jc      pass
+        movw    %dx, %bx
+        shll    $16, %ebx
+        movw    %ax, %bx
+        pushw   %cs
+        popw    %es
+        movw    $line, %di
+        movw    $('I' | ' ' << 8), %ax
+        stosw
+        movl    %ebx, %eax
+        call    hex8
+        call    write_line
         jmp     pass
 
 // leave_files: the current program's handles no longer name their files;
@@ -1784,6 +1825,7 @@ log_name:       .asciz  "E:\\WATCH.TXT"
 table_name:     .asciz  "E:\\TABLE.DAT"
 exec_name:      .asciz  "E:\\EXEC.DAT"
 out_name:       .asciz  "E:\\OUT.TXT"
+in_name:        .asciz  "E:\\JOB\\IN.TXT"
 ack_name:       .asciz  "E:\\ACK.TXT"
 name_calls:
         .byte   0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x41, 0x43, 0x4e, 0x56, 0x5b, 0x6c, 0

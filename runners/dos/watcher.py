@@ -11,10 +11,14 @@ SCRATCH is the runner's scratch folder, SCRATCH/E its drive E:.
       and $UNFLAG_DOS_SET set in it.  For a batch file the program is
       DOSBox's COMMAND.COM, which runs the batch file (copied to E:\\JOB)
       with the ARGs, and the status is the ERRORLEVEL that it leaves.
+      COMMAND.COM takes its lines from E:\\JOB\\IN.TXT, as if typed: a
+      CALL of the batch file and EXIT.  DOSBox's COMMAND.COM /C ends with
+      the first batch file that the batch file CALLs, where DOS goes on
+      with the line after the CALL; as it runs typed lines, it goes on.
   watcher.py witness SCRATCH PID
       While DOSBox (process PID) runs: notes each file that the watcher
       asks for as it is at that moment, and answers in E:\\ACK.TXT.
-  watcher.py finish SCRATCH BATCH
+  watcher.py finish SCRATCH BATCH [ARG...]
       After the run: the watcher's log checked whole, the trace written to
       $UNFLAG_TRACE, the attributes and times that the program set applied
       to the files that are still those it saw, its standard output to
@@ -47,6 +51,8 @@ DOSBOX_ENV = [(b"PATH", b"Z:\\"), (b"COMSPEC", b"Z:\\COMMAND.COM")]
 # characters that DOS takes in a name.
 CHAR = rb"[A-Z0-9!#$%&'()\-@^_`{}~]"
 PLAIN = re.compile(rb"%s{1,8}(\.%s{1,3})?\Z" % (CHAR, CHAR))
+# The line typed to COMMAND.COM after the one that runs a batch file.
+EXIT = b"EXIT\r"
 # A batch file's argument that COMMAND.COM passes on as one word, as given.
 WORD = re.compile(rb"[!#$&'()*+\-./0-9:?@A-Z\[\\\]^_`a-z{}~]+\Z")
 # DOS's attributes.
@@ -195,9 +201,17 @@ def environment(batch):
     return block
 
 
+def batch_line(batch, args):
+    """The line typed to COMMAND.COM that runs the batch file, as E:\\JOB
+    holds it, with its arguments."""
+    name = os.path.basename(os.fsencode(batch)).upper()
+    return b" ".join([b"CALL E:\\JOB\\" + name] + args)
+
+
 def batch_tail(scratch, batch, args):
-    """The tail that gives COMMAND.COM the batch file, copied to E:\\JOB,
-    and its arguments, plain words."""
+    """The tail of COMMAND.COM, which runs the batch file, copied to
+    E:\\JOB, with its arguments, plain words, from the lines of
+    E:\\JOB\\IN.TXT (its standard input): none."""
     name = os.path.basename(os.fsencode(batch)).upper()
     if not plain(name) or not name.endswith(b".BAT"):
         fail("UNFLAG_BATCH names %s, which is no 8.3 name of a batch file (.BAT)"
@@ -205,19 +219,24 @@ def batch_tail(scratch, batch, args):
     for a in args:
         if not WORD.match(a):
             fail("a batch file takes plain words as its arguments, not %s" % shown(a))
+    line = batch_line(batch, args)
+    if len(line) > TAIL_MAX:
+        fail("the batch file's name and arguments take %d characters, more than DOS's"
+             " command line holds (%d)" % (len(line), TAIL_MAX))
     try:
         with open(batch, "rb") as f:
             text = f.read()
         os.mkdir(os.path.join(scratch, b"E", b"JOB"))
         with open(os.path.join(scratch, b"E", b"JOB", name), "wb") as f:
             f.write(text)
+        # A batch file that reads a key takes it from these lines, where
+        # DOS would wait for one: COMMAND.COM then reads further than its
+        # first EXIT (finish).
+        with open(os.path.join(scratch, b"E", b"JOB", b"IN.TXT"), "wb") as f:
+            f.write(line + b"\r" + EXIT * 64)
     except OSError as e:
         fail("cannot copy %s to the scratch folder: %s" % (shown(batch), e.strerror))
-    tail = b" ".join([b" /C E:\\JOB\\" + name] + args)
-    if len(tail) > TAIL_MAX:
-        fail("the batch file's name and arguments take %d characters, more than DOS's"
-             " command line holds (%d)" % (len(tail), TAIL_MAX))
-    return tail
+    return b""
 
 
 def tail_of(args):
@@ -486,15 +505,44 @@ def apply_sets(scratch, lines):
     return left
 
 
-def finish(scratch, batch):
+def batch_screen(out, line):
+    """What the batch file wrote to the screen, of what COMMAND.COM wrote:
+    its welcome and the CALL as typed before, the EXIT as typed behind
+    (gone when a redirection in the batch file gave the screen back to
+    DOSBox's console, as DOSBox does)."""
+    typed = b">" + line + b"\n"
+    at = out.find(typed)
+    if at < 0:
+        fail("COMMAND.COM did not take the line that runs the batch file")
+    out = out[at + len(typed):]
+    if out.endswith(b">EXIT\n\n"):
+        out = out[:out.rfind(b"\n", 0, len(out) - 7) + 1]
+    return out
+
+
+def took_keys(lines, line):
+    """Ends the run when the batch file took keys from its standard input,
+    which COMMAND.COM read further than its first EXIT for: on DOS the job
+    would wait for them for ever."""
+    read = [int(l[2:], 16) for l in lines if l.startswith(b"I ")]
+    if read and read[-1] > len(line) + 1 + len(EXIT):
+        fail("the batch file waited for a key (PAUSE, or a program that reads the keyboard),"
+             " which no one presses in a sysop's unattended job: on DOS it would wait for ever")
+
+
+def finish(scratch, batch, *args):
     for s in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
         signal.signal(s, signal.SIG_IGN)       # the changes go whole; the runner tells
     lines, status = read_log(scratch, batch)
+    if batch:
+        took_keys(lines, batch_line(batch, list(args)))
     write_trace(lines)
     left = apply_sets(scratch, lines)
     try:
         with open(os.path.join(scratch, b"E", b"OUT.TXT"), "rb") as f:
             out = f.read()
+        if batch:
+            out = batch_screen(out, batch_line(batch, list(args)))
         sys.stdout.buffer.write(out)
         sys.stdout.flush()
     except OSError as e:

@@ -298,6 +298,24 @@ class Runner(unittest.TestCase):
                                               "UNFLAG_DOS_BATCH": str(bat)},
                     out=b"1 C:\\X\r\nIllegal command: D:\\NONE.COM.\r\n")
 
+    def batch_calls_another(self):
+        """A batch file that CALLs another goes on after it, as DOS goes
+        on (DOSBox's COMMAND.COM /C would end there)."""
+        self.mail_tree()
+        self.file("SUB.BAT", b"@echo two\r\n")
+        bat = self.file("MINE.BAT", b"@echo off\r\necho one\r\ncall C:\\SUB.BAT\r\n"
+                        b"echo three %1\r\n", tree=self.root)
+        return dict(args=["x"], env={"UNFLAG_DOS_BATCH": str(bat)},
+                    out=b"one\r\ntwo\r\nthree x\r\n")
+
+    def batch_waits_for_a_key(self):
+        """A batch file that waits for a key, which no one presses in a
+        sysop's job: DOS would wait for ever, the runner says so."""
+        self.mail_tree()
+        bat = self.file("ASK.BAT", b"@echo off\r\npause\r\n", tree=self.root)
+        return dict(args=[], env={"UNFLAG_DOS_BATCH": str(bat)}, out=None,
+                    failed="the batch file waited for a key (PAUSE")
+
     def replaced_after_a_set(self):
         """The program makes F.TXT read-only; another process then puts a
         new F.TXT in its place: that one is left as it is, and the runner
@@ -314,7 +332,8 @@ class Runner(unittest.TestCase):
 
     CASES = [
         another_writer, quotes_and_blanks, bytes_for_bytes, big_future_file, odd_names,
-        immutable_flag, small_letters, batch_alone, replaced_after_a_set,
+        immutable_flag, small_letters, batch_alone, batch_calls_another, batch_waits_for_a_key,
+        replaced_after_a_set,
         refused("an argument holds a line break",
                 args=("LINE1\\BUSY.1", "2", "OUTBOUND\r\ndel C:\\NETMAIL\\*.MSG")),
         refused("an argument holds a line break", args=("LINE1\\BUSY.1", "2", "OUT\nX")),
