@@ -5,9 +5,9 @@ times is the median of the ratios of the rounds, with its interval
 the whole of it is past the goal, and unclear (noisy) otherwise.
 """
 
-from measure import (BARE, COLUMNS, DIR_READS, DOSCALLS, MEMORY_REPS, MS, NS, STARTUP_REPS,
-                   STRACE_N, STRACE_SMALL_N, SYSTEMS, column, flag_cost, ns_of, rounds_of,
-                   run_index, runs_of, table)
+from measure import (BARE, COLUMNS, DIR_READS, DOS_CALLS_N, DOSCALLS, MEMORY_REPS, MS, NS,
+                   STARTUP_REPS, STRACE_N, STRACE_SMALL_N, SYSTEMS, column, flag_cost, ms_of,
+                   ns_of, rounds_of, run_index, runs_of, table)
 from ratios import LEVEL, Ratio
 from workload import BUILD, RUN_DIR
 
@@ -28,6 +28,10 @@ COM_LIMIT = 12 * 1024
 EXE_LIMIT = 12 * 1024
 BLOCK = 512
 
+# The systems whose runner's start-up is a large part of even the largest
+# run: their cost of a flag, the start-up taken out, is judged too.
+FLAG_GOALS = ("dos",)
+
 # The title of each system's times in the report.
 TITLES = {
     "unflag2": "1a. OS/2 host build: unflag2, against\n"
@@ -44,6 +48,16 @@ TITLES = {
                "    BASEN: FindFirstFileA + FindClose + DeleteFileA per path "
                "(bench/flags_windows.cpp);\n"
                "    both started by scripts/run windows (the runner's LAUNCH.EXE under wine)",
+    "dos": "1d. DOS: UNFLAG.COM in DOSBox, against\n"
+           "    BASE: AH=4Eh + AH=41h per path, a .COM of its own built as UNFLAG.COM is\n"
+           "          (bench/flags_dos.cpp);\n"
+           "    both started by scripts/run dos (DOSBox and its watcher TRUEDOS.COM).\n"
+           "    A run's time holds, for both alike, the runner's start-up and end (DOSBox,\n"
+           "    the look at the tree before the run and the checks after), the watcher's\n"
+           "    log line for each call, and what DOSBox spends on the folder at each\n"
+           "    deletion, which grows as the square of its entries (bench/measure.py).\n"
+           "    Nothing is taken out of a ratio of runs: the start-up's part below says\n"
+           "    how much of a run it is, and a flag's cost below is the cost without it",
 }
 
 
@@ -59,15 +73,25 @@ def run_ratio(rounds, system, k, n, m):
 
 def growth(rounds, system, k, n):
     """The k-th run's time at the largest M over its time at the smallest."""
-    return ratio(rounds, lambda r: r[system, k, n, MS[-1]] / r[system, k, n, MS[0]])
+    lo, hi = ms_of(system)[0], ms_of(system)[-1]
+    return ratio(rounds, lambda r: r[system, k, n, hi] / r[system, k, n, lo])
 
 
 def flat_ratio(rounds, system, n):
     """The program's growth in M over its baseline's, round by round."""
+    lo, hi = ms_of(system)[0], ms_of(system)[-1]
+
     def of(r):
-        return ((r[system, 0, n, MS[-1]] / r[system, 0, n, MS[0]])
-              / (r[system, 1, n, MS[-1]] / r[system, 1, n, MS[0]]))
+        return ((r[system, 0, n, hi] / r[system, 0, n, lo])
+              / (r[system, 1, n, hi] / r[system, 1, n, lo]))
     return ratio(rounds, of)
+
+
+def flag_ratio(rounds, system, k, m):
+    """The program's cost of a flag, the start-up taken out, over the k-th
+    run's, round by round."""
+    ns = ns_of(system)
+    return ratio(rounds, lambda r: flag_cost(r, system, 0, m, ns) / flag_cost(r, system, k, m, ns))
 
 
 def loader_ratio(rounds, m):
@@ -83,8 +107,9 @@ def flag_us(rounds, system, k, m, ns):
 # ---- the report -----------------------------------------------------------------
 
 def print_times(title, system, rounds, ns):
-    """The medians of every run, the program's ratio to each baseline, and
-    the time per flag once the start-up is taken out."""
+    """The medians of every run, the program's ratio to each baseline, the
+    part of the largest run that the smallest takes, and the time per flag
+    once the start-up is taken out."""
     names = [who for who, _, _ in runs_of(system)]
     w = max(12, max(len(who) for who in names) + 4)     # a column per run
     rw = max(20, max(len(who) for who in names) + 4)    # a column per ratio
@@ -92,18 +117,22 @@ def print_times(title, system, rounds, ns):
     print(f"  {'N':>6} {'M':>6} {'flags':>6} {'reps':>4}"
           + "".join(f"{who + ' s':>{w}}" for who in names)
           + "".join(f"{'/ ' + who:>{rw}}" for who in names[1:]))
-    for (n, m), (reps, secs) in table(rounds, system, ns).items():
+    medians = table(rounds, system)
+    for (n, m), (reps, secs) in medians.items():
         print(f"  {n:>6} {m:>6} {2 * n:>6} {reps:>4}"
             + "".join(f"{t:>{w}.4f}" for t in secs)
             + "".join(f"{run_ratio(rounds, system, k, n, m).text():>{rw}}"
                       for k in range(1, len(names))))
     lo, hi = ns[0], ns[-1]
+    print(f"  the start-up's part: the median time at N={lo} over that at N={hi}")
+    for m in ms_of(system):
+        parts = [f"{a / b:.1%}" for a, b in zip(medians[lo, m][1], medians[hi, m][1])]
+        print(f"    M={m:<6}" + ",".join(f" {who} {p}" for who, p in zip(names, parts)))
     print(f"  per flag, start-up taken out: (time at N={hi} - time at N={lo}) / "
           f"{2 * (hi - lo)} flags, in each round")
-    for m in MS:
+    for m in ms_of(system):
         us = [flag_us(rounds, system, k, m, ns) for k in range(len(names))]
-        per = [ratio(rounds, lambda r, k=k: flag_cost(r, system, 0, m, ns)
-                   / flag_cost(r, system, k, m, ns)).text() for k in range(1, len(names))]
+        per = [flag_ratio(rounds, system, k, m).text() for k in range(1, len(names))]
         print(f"    M={m:<6}" + "".join(f" {who} {u:.1f} us," for who, u in zip(names, us))
             + ",".join(f" {names[0]} / {who} {p}" for who, p in zip(names[1:], per)))
     print()
@@ -170,9 +199,15 @@ def verdicts(f):
     for system in SYSTEMS:
         rounds, ns, runs = rounds_of(f, system), ns_of(system), runs_of(system)
         name, base = runs[0][0], runs[1][0]     # base: the baseline that makes the same calls
-        for m in MS:
-          judged(f"{name} / {base} <= {RATIO_GOAL} at N={ns[-1]}, M={m}",
-                 run_ratio(rounds, system, 1, ns[-1], m), RATIO_GOAL)
+        for m in ms_of(system):
+            judged(f"{name} / {base} <= {RATIO_GOAL} at N={ns[-1]}, M={m}",
+                   run_ratio(rounds, system, 1, ns[-1], m), RATIO_GOAL)
+        if system in FLAG_GOALS:
+            for m in ms_of(system):
+                judged(f"{name} / {base}, a flag's cost (start-up out), <= {RATIO_GOAL} "
+                       f"at M={m}", flag_ratio(rounds, system, 1, m), RATIO_GOAL,
+                       f" ({flag_us(rounds, system, 0, m, ns):.0f} / "
+                       f"{flag_us(rounds, system, 1, m, ns):.0f} us)")
     bare = run_index("unflag2", BARE)
     for m in MS:
         judged(f"unflag2 / {BARE} <= {BARE_GOAL} at N={NS[-1]}, M={m}",
@@ -181,7 +216,8 @@ def verdicts(f):
              f"{flag_us(rounds_of(f, 'unflag2'), 'unflag2', bare, m, NS):.1f} us a flag)")
     for system in SYSTEMS:
         rounds, big, name = rounds_of(f, system), ns_of(system)[-1], runs_of(system)[0][0]
-        judged(f"{name} flat in M: its time's growth from M={MS[0]} to M={MS[-1]}, "
+        ms = ms_of(system)
+        judged(f"{name} flat in M: its time's growth from M={ms[0]} to M={ms[-1]}, "
              f"N={big}, at most {FLAT_SLACK} x the baseline's",
              flat_ratio(rounds, system, big), FLAT_SLACK,
              f" (its {growth(rounds, system, 0, big).median:.2f}, "
@@ -243,6 +279,16 @@ def print_loader(f):
     print()
 
 
+def print_int21(f):
+    """The DOS runs' INT 21h calls a flag, by AH."""
+    print(f"  INT 21h calls a flag (the runner's trace; the N={DOS_CALLS_N} run less the "
+          f"N=1 run, M=0):")
+    for who, per in f.int21:
+        print(f"    {who:<11} {sum(per.values()):.2f}:"
+              + ",".join(f" {ah}h {c:.2f}" for ah, c in per.items()))
+    print()
+
+
 def report(f, seconds):
     print(f"UNFLAG benchmark: programs from {BUILD}, outbound in {RUN_DIR}")
     print("N AKA lines, 2N stale flags (a .BSY and a .CSY each, all deleted), M unrelated "
@@ -255,6 +301,8 @@ def report(f, seconds):
         print_times(TITLES[system], system, rounds_of(f, system), ns_of(system))
         if system == "os2":
             print_loader(f)
+        if system == "dos":
+            print_int21(f)
     print_calls(f)
 
     print("3. Program sizes")
