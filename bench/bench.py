@@ -29,8 +29,9 @@ scripts/bench starts it.  The figures, in the order of the report:
    start-up of each on an empty session flag file; and the INT 21h calls
    a flag of UNFLAG.COM and of its baseline (the DOS runner's trace).
 2. System calls of unflag2 per flag (strace -f -c) next to the bare
-   baseline's, the DOSCALLS it makes per flag (gdb, when installed), and
-   the read() sizes of the session flag file.
+   baseline's and to the calls that the work needs (report.py), the
+   DOSCALLS it makes per flag (gdb, when installed), and the read() sizes
+   of the session flag file.
 3. The sizes of UNFLAG.COM, UNFLAG2.EXE and UNFLAGN.EXE.
 4. Peak memory of unflag2 at N = 10,000 and N = 10, next to the bare
    baseline's at N = 10,000 (bench/peak_rss.c).

@@ -264,8 +264,9 @@ XATTR = {"getxattr", "lgetxattr", "fgetxattr"}
 DIR_READS = {"getdents64", "getdents"}
 OPENS = {"open", "openat", "openat2", "creat"}
 UNLINKS = {"unlink", "unlinkat"}
+READS = {"read", "pread64", "readv"}
 COLUMNS = (("total", None), ("stat-like", STAT_LIKE), ("getxattr", XATTR),
-           ("getdents64", DIR_READS), ("open", OPENS), ("unlink", UNLINKS))
+           ("getdents64", DIR_READS), ("open", OPENS), ("unlink", UNLINKS), ("read", READS))
 
 
 def host_run(ob, what, wrap, cmd, n, m):
