@@ -20,7 +20,13 @@ add_executable(peak_rss ${CMAKE_CURRENT_LIST_DIR}/peak_rss.c)
 target_compile_options(peak_rss PRIVATE -O2)
 target_link_options(peak_rss PRIVATE -static)
 
-set_target_properties(flags_posix flags_unflag2 peak_rss PROPERTIES
+# A 32-bit program, as the LX loader is: what a Linux call costs it made
+# as the loader makes its calls, and as the C library makes them.
+add_executable(linux_call ${CMAKE_CURRENT_LIST_DIR}/linux_call.c)
+target_compile_options(linux_call PRIVATE -O2 -m32)
+target_link_options(linux_call PRIVATE -m32)
+
+set_target_properties(flags_posix flags_unflag2 peak_rss linux_call PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
 
 # The baselines of UNFLAG2.EXE and UNFLAGN.EXE, BASE2.EXE and BASEN.EXE,

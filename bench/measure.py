@@ -32,6 +32,7 @@ DOS_BASE = os.path.join(BUILD, DOS_BASE_NAME)
 POSIX_BASE = os.path.join(WORK, "posix", "flags_posix")
 UNFLAG2_BASE = os.path.join(WORK, "posix", "flags_unflag2")
 PEAK_RSS = os.path.join(WORK, "posix", "peak_rss")
+LINUX_CALL = os.path.join(WORK, "posix", "linux_call")
 # The OS/2 baseline, an LX started by the loader as the program is.
 OS2_BASE = os.path.join(WORK, "os2", "BASE2.EXE")
 # scripts/run windows starts $UNFLAG_BUILD/$UNFLAG_PROGRAM: the very same
@@ -97,6 +98,7 @@ def check_built():
                        (UNFLAGN, "the Windows program"),
                        (UNFLAG_COM, "the DOS program"), (POSIX_BASE, "the baseline"),
                        (UNFLAG2_BASE, "the DOSCALLS baseline"), (PEAK_RSS, "peak_rss"),
+                       (LINUX_CALL, "linux_call"),
                        (WINDOWS_BASE, "the Windows baseline"),
                        (DOS_BASE, "the DOS baseline")):
         if not os.path.isfile(path):
@@ -397,6 +399,16 @@ def int21_per_flag(ob):
     return out
 
 
+def linux_call_ns():
+    """Nanoseconds of a Linux call of a 32-bit program by int 80h, as the
+    loader makes them, and through the vDSO (bench/linux_call.c)."""
+    r = subprocess.run([LINUX_CALL], capture_output=True, text=True)
+    mo = re.fullmatch(r"int80 (\d+) vdso (\d+)\n", r.stdout)
+    if r.returncode != 0 or not mo:
+        die(f"linux_call said nothing that it should: {r.stdout}{r.stderr}")
+    return int(mo.group(1)), int(mo.group(2))
+
+
 def peak_kb(ob, what, cmd, n, m):
     """The largest peak of MEMORY_REPS runs.  Most of a peak is pages of the
     C library and the loader, which a run maps as far as the page cache
@@ -435,6 +447,7 @@ def measure():
             warm(ob, s)
         f.rounds[name] = time_series(ob, series(systems, ns, ms), budget)
     f.startup = startup_times(ob)
+    f.linux_call = linux_call_ns()
     f.int21 = int21_per_flag(ob)
 
     n1, n0 = STRACE_N, STRACE_SMALL_N
