@@ -20,7 +20,13 @@ add_executable(peak_rss ${CMAKE_CURRENT_LIST_DIR}/peak_rss.c)
 target_compile_options(peak_rss PRIVATE -O2)
 target_link_options(peak_rss PRIVATE -static)
 
-set_target_properties(flags_posix flags_unflag2 peak_rss PROPERTIES
+# A 32-bit program, as the LX loader is: what a Linux call costs it made
+# as the loader makes its calls, and as the C library makes them.
+add_executable(linux_call ${CMAKE_CURRENT_LIST_DIR}/linux_call.c)
+target_compile_options(linux_call PRIVATE -O2 -m32)
+target_link_options(linux_call PRIVATE -m32)
+
+set_target_properties(flags_posix flags_unflag2 peak_rss linux_call PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${bench_out}/posix)
 
 # The baselines of UNFLAG2.EXE and UNFLAGN.EXE, BASE2.EXE and BASEN.EXE,
@@ -28,9 +34,15 @@ set_target_properties(flags_posix flags_unflag2 peak_rss PROPERTIES
 # runner's target: the loader, and the very runner of scripts/run windows
 # (told the file by UNFLAG_PROGRAM), start them exactly as they start the
 # programs.
-file(MAKE_DIRECTORY ${bench_out}/os2 ${bench_out}/windows)
+file(MAKE_DIRECTORY ${bench_out}/os2 ${bench_out}/windows ${bench_out}/dos)
 os2_program(flags_os2 ${bench_out}/os2/BASE2.EXE DIR ${CMAKE_BINARY_DIR}/os2
   MODULE BASE2 SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp)
 windows_program(flags_windows ${bench_out}/windows/BASEN.EXE
   DIR ${CMAKE_BINARY_DIR}/windows
   ENTRY _bench_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_windows.cpp)
+# The baseline of UNFLAG.COM, BASE.COM, built as UNFLAG.COM is and with its
+# entry, into bench/dos, which the DOS runner reaches as D:\BENCH\DOS (told
+# the file by UNFLAG_PROGRAM): the same runner and watcher start both.
+# Its objects go to a folder of their own, as start.S is UNFLAG.COM's too.
+dos_program(flags_dos ${bench_out}/dos/BASE.COM DIR ${bench_out}/objects/dos
+  SOURCES ${CMAKE_SOURCE_DIR}/platform/dos/start.S ${CMAKE_CURRENT_LIST_DIR}/flags_dos.cpp)

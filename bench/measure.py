@@ -24,9 +24,15 @@ UNFLAG2_EXE = os.path.join(BUILD, "UNFLAG2.EXE")
 LOADER = os.path.join(BUILD, "lx_loader")
 UNFLAGN = os.path.join(BUILD, "UNFLAGN.EXE")
 UNFLAG_COM = os.path.join(BUILD, "UNFLAG.COM")
+# The DOS baseline, a .COM file below the build that scripts/run dos starts
+# as it starts UNFLAG.COM (told the file by UNFLAG_PROGRAM), under the same
+# watcher.
+DOS_BASE_NAME = "bench/dos/BASE.COM"
+DOS_BASE = os.path.join(BUILD, DOS_BASE_NAME)
 POSIX_BASE = os.path.join(WORK, "posix", "flags_posix")
 UNFLAG2_BASE = os.path.join(WORK, "posix", "flags_unflag2")
 PEAK_RSS = os.path.join(WORK, "posix", "peak_rss")
+LINUX_CALL = os.path.join(WORK, "posix", "linux_call")
 # The OS/2 baseline, an LX started by the loader as the program is.
 OS2_BASE = os.path.join(WORK, "os2", "BASE2.EXE")
 # scripts/run windows starts $UNFLAG_BUILD/$UNFLAG_PROGRAM: the very same
@@ -41,11 +47,28 @@ MS = (0, 20000)
 # per flag, so its series is taken at fewer flags (WINDOWS_NS), enough for
 # a second of flags above the start-up, and holds more rounds for its time.
 WINDOWS_NS = (10, 1000)
-# The series of rounds, each timed on its own: its N and the seconds that
-# it may take.  The host series holds unflag2 and UNFLAG2.EXE with their
-# baselines, so that a flag's cost on the loader is set against unflag2's
-# within each round.
-SERIES = {"host": (NS, 130), "windows": (WINDOWS_NS, 150)}
+# A DOSBox run costs some 0.75 s of start-up (DOSBox, the watcher, the
+# runner's look at the tree before and its checks after), and a flag some
+# 1.2 ms of the system's own calls (AH=4Eh and AH=41h, each logged by the
+# watcher), plus what DOSBox spends on the folder: a search walks its
+# listing (0.5 us an entry), and a deletion costs some 1 ns times the
+# square of the folder's entries (4 ms at 2,000 entries, 0.43 s at 20,000,
+# where 20 flags take 9 s).  A program's own cost of a flag weighs most
+# in a run where the start-up and that square together weigh least: where
+# the start-up is twice the square's part, at N = 500 (1,000 flags; the
+# start-up is then a third of a run, the square a sixth) (DOS_NS).  Past
+# it DOSBox measures mostly itself, and a ratio of runs tends to 1
+# whatever the program does.  1,000 flags and 1,000 other files (DOS_MS)
+# are 2,000 entries, a folder of 64 KB: more AKAs than a DOS system
+# carries, and far within the 65,536 entries of a FAT folder.
+DOS_NS = (10, 500)
+DOS_MS = (0, 1000)
+# The series of rounds, each timed on its own: its N, its M and the seconds
+# that it may take.  The host series holds unflag2 and UNFLAG2.EXE with
+# their baselines, so that a flag's cost on the loader is set against
+# unflag2's within each round.  A DOS round takes some 20 s.
+SERIES = {"host": (NS, MS, 130), "windows": (WINDOWS_NS, MS, 150),
+          "dos": (DOS_NS, DOS_MS, 170)}
 # The rounds that a series takes at least, so that the interval of a
 # median has order statistics to stand on.
 LEAST_ROUNDS = 9
@@ -60,7 +83,8 @@ def check_tools():
     """Stops unless every tool that the bench runs is installed."""
     for name, package in (("cmake", "cmake"), ("gcc", "gcc"),
                           ("i686-w64-mingw32-gcc", "gcc-mingw-w64-i686"),
-                          ("wine", "wine wine32:i386"), ("strace", "strace")):
+                          ("wine", "wine wine32:i386"), ("strace", "strace"),
+                          ("dosbox", "dosbox")):
         if not shutil.which(name):
             die(f"{name} is not installed (apt-get install {package})")
 
@@ -74,7 +98,9 @@ def check_built():
                        (UNFLAGN, "the Windows program"),
                        (UNFLAG_COM, "the DOS program"), (POSIX_BASE, "the baseline"),
                        (UNFLAG2_BASE, "the DOSCALLS baseline"), (PEAK_RSS, "peak_rss"),
-                       (WINDOWS_BASE, "the Windows baseline")):
+                       (LINUX_CALL, "linux_call"),
+                       (WINDOWS_BASE, "the Windows baseline"),
+                       (DOS_BASE, "the DOS baseline")):
         if not os.path.isfile(path):
             die(f"{what} {path} is missing after the build")
 
@@ -91,19 +117,30 @@ def build():
 
 # ---- timing ---------------------------------------------------------------------
 
-def runner_env(build, program=None):
-    env = dict(os.environ)
-    env["UNFLAG_BUILD"] = build
+def runner_vars(build, program=None):
+    """What a run by scripts/run is told: the build, and the file in it to
+    run instead of the runner's program."""
+    env = {"UNFLAG_BUILD": build}
     if program:
         env["UNFLAG_PROGRAM"] = program
     return env
 
 
+def drop_runner_variables():
+    """Takes the runners' and the DOSCALLS' variables out of the bench's
+    environment, which every run inherits: a trace, a batch file, another
+    program or drive, less memory, left set by a user, would change what is
+    timed.  The build's folder is taken (workload.py) before they go."""
+    for name in list(os.environ):
+        if name.startswith(("UNFLAG_", "OS2LINUX_")):
+            del os.environ[name]
+
+
 # Per system, in the order of the report: its series, the separator of
 # the baselines' list, then the runs to time, the program first, then the
 # baseline its goals are judged by, then any other: (name, command,
-# environment).  The loader takes the argument text as one argument, as
-# scripts/run os2 gives it.
+# variables set for it).  The loader takes the argument text as one
+# argument, as scripts/run os2 gives it.
 SYSTEMS = {
     "unflag2": ("host", "/", [
         ("unflag2", [UNFLAG2] + PROGRAM_ARGS, None),
@@ -113,8 +150,11 @@ SYSTEMS = {
         ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, " ".join(PROGRAM_ARGS)], None),
         ("BASE2", [LOADER, OS2_BASE, LIST], None)]),
     "windows": ("windows", "\\", [
-        ("UNFLAGN.EXE", [RUNNER, "windows"] + PROGRAM_ARGS, runner_env(BUILD)),
-        ("BASEN", [RUNNER, "windows", LIST], runner_env(WINDOWS_BASE_DIR, "BASEN.EXE"))]),
+        ("UNFLAGN.EXE", [RUNNER, "windows"] + PROGRAM_ARGS, runner_vars(BUILD)),
+        ("BASEN", [RUNNER, "windows", LIST], runner_vars(WINDOWS_BASE_DIR, "BASEN.EXE"))]),
+    "dos": ("dos", "\\", [
+        ("UNFLAG.COM", [RUNNER, "dos"] + PROGRAM_ARGS, runner_vars(BUILD)),
+        ("BASE", [RUNNER, "dos", LIST], runner_vars(BUILD, DOS_BASE_NAME))]),
 }
 # The bare baseline of unflag2: what Linux itself costs for a lookup and a
 # delete.
@@ -129,6 +169,10 @@ def ns_of(system):
     return SERIES[SYSTEMS[system][0]][0]
 
 
+def ms_of(system):
+    return SERIES[SYSTEMS[system][0]][1]
+
+
 def rounds_of(f, system):
     """The rounds of system's series in the figures f."""
     return f.rounds[SYSTEMS[system][0]]
@@ -141,8 +185,9 @@ def run_index(system, name):
 def one_run(ob, system, k, n, m):
     """Seconds of the k-th run of system, the outbound set up beforehand."""
     _, sep, runs = SYSTEMS[system]
-    who, cmd, env = runs[k]
+    who, cmd, variables = runs[k]
     cwd = ob.make(n, m, sep)
+    env = dict(os.environ, **(variables or {}))
     with open(os.path.join(cwd, "stdout.txt"), "wb") as out:
         t0 = time.perf_counter()
         status = subprocess.call(cmd, cwd=cwd, stdout=out, env=env)
@@ -151,10 +196,10 @@ def one_run(ob, system, k, n, m):
     return t1 - t0
 
 
-def series(systems, ns):
+def series(systems, ns, ms):
     """The runs of a round: every run of each system at each N and M, as
     (system, k, n, m), a program next to its baselines."""
-    return [(s, k, n, m) for n in ns for m in MS for s in systems
+    return [(s, k, n, m) for n in ns for m in ms for s in systems
             for k in range(len(runs_of(s)))]
 
 
@@ -170,12 +215,12 @@ def time_series(ob, runs, budget):
     return rounds
 
 
-def table(rounds, system, ns):
+def table(rounds, system):
     """{(n, m): (rounds, [median seconds of each run])} of system."""
     runs = range(len(runs_of(system)))
     return {(n, m): (len(rounds), [statistics.median(r[system, k, n, m] for r in rounds)
                                    for k in runs])
-            for n in ns for m in MS}
+            for n in ns_of(system) for m in ms_of(system)}
 
 
 def startup_times(ob):
@@ -221,8 +266,9 @@ XATTR = {"getxattr", "lgetxattr", "fgetxattr"}
 DIR_READS = {"getdents64", "getdents"}
 OPENS = {"open", "openat", "openat2", "creat"}
 UNLINKS = {"unlink", "unlinkat"}
+READS = {"read", "pread64", "readv"}
 COLUMNS = (("total", None), ("stat-like", STAT_LIKE), ("getxattr", XATTR),
-           ("getdents64", DIR_READS), ("open", OPENS), ("unlink", UNLINKS))
+           ("getdents64", DIR_READS), ("open", OPENS), ("unlink", UNLINKS), ("read", READS))
 
 
 def host_run(ob, what, wrap, cmd, n, m):
@@ -317,6 +363,52 @@ def doscalls_counts(ob, n):
     return counts if len(counts) == len(DOSCALLS) else None
 
 
+# The DOS row's calls a flag: each run traced (UNFLAG_TRACE) at N=DOS_CALLS_N
+# and at N=1, M=0.
+DOS_CALLS_N = 10
+
+
+def int21_counts(ob, k, n):
+    """{AH: calls} of the k-th DOS run at N=n, M=0, from the runner's trace
+    (a line "21 XXXX ..." for each INT 21h call, XXXX its AX)."""
+    who, cmd, variables = runs_of("dos")[k]
+    trace = os.path.join(WORK, "int21.txt")
+    cwd = ob.make(n, 0, SYSTEMS["dos"][1])
+    env = dict(os.environ, **variables, UNFLAG_TRACE=trace)
+    with open(os.path.join(cwd, "stdout.txt"), "wb") as out:
+        status = subprocess.call(cmd, cwd=cwd, stdout=out, env=env)
+    ob.check_left(f"dos {who} traced", n, 0, status)
+    counts = {}
+    with open(trace) as f:
+        for line in f:
+            t = line.split()
+            if len(t) >= 2 and t[0] == "21":
+                counts[t[1][:2]] = counts.get(t[1][:2], 0) + 1
+    return counts
+
+
+def int21_per_flag(ob):
+    """[(name, {AH: calls a flag})] of each DOS run, in the order of its
+    table: the N=DOS_CALLS_N run less the N=1 run, over the flags between."""
+    out = []
+    for k, (who, _, _) in enumerate(runs_of("dos")):
+        big, small = int21_counts(ob, k, DOS_CALLS_N), int21_counts(ob, k, 1)
+        flags = 2 * (DOS_CALLS_N - 1)
+        per = {ah: (big.get(ah, 0) - small.get(ah, 0)) / flags for ah in sorted(big)}
+        out.append((who, {ah: c for ah, c in per.items() if c}))
+    return out
+
+
+def linux_call_ns():
+    """Nanoseconds of a Linux call of a 32-bit program by int 80h, as the
+    loader makes them, and through the vDSO (bench/linux_call.c)."""
+    r = subprocess.run([LINUX_CALL], capture_output=True, text=True)
+    mo = re.fullmatch(r"int80 (\d+) vdso (\d+)\n", r.stdout)
+    if r.returncode != 0 or not mo:
+        die(f"linux_call said nothing that it should: {r.stdout}{r.stderr}")
+    return int(mo.group(1)), int(mo.group(2))
+
+
 def peak_kb(ob, what, cmd, n, m):
     """The largest peak of MEMORY_REPS runs.  Most of a peak is pages of the
     C library and the loader, which a run maps as far as the page cache
@@ -349,12 +441,14 @@ def measure():
     """Runs everything, in the order that the report shows it."""
     ob, f = Outbound(), Figures()
     f.rounds = {}
-    for name, (ns, budget) in SERIES.items():
+    for name, (ns, ms, budget) in SERIES.items():
         systems = [s for s, (series_name, _, _) in SYSTEMS.items() if series_name == name]
         for s in systems:
             warm(ob, s)
-        f.rounds[name] = time_series(ob, series(systems, ns), budget)
+        f.rounds[name] = time_series(ob, series(systems, ns, ms), budget)
     f.startup = startup_times(ob)
+    f.linux_call = linux_call_ns()
+    f.int21 = int21_per_flag(ob)
 
     n1, n0 = STRACE_N, STRACE_SMALL_N
     prog, base, doscalls_base = [UNFLAG2] + PROGRAM_ARGS, [POSIX_BASE, LIST], [UNFLAG2_BASE, LIST]

@@ -337,7 +337,14 @@ static bool is_sep(char c)
 }
 
 // Opens path from the folder dir as openat2 does, resolving it as resolve
-// says (RESOLVE_*).
+// says (RESOLVE_*).  A walk held below dir that meets ".." (a link's) is
+// refused with EAGAIN when anything anywhere is renamed meanwhile, which
+// another writer may do at any moment: it is walked again, up to
+// walks_max times in all.  A writer that renames without a pause fails
+// about one walk in ten; a thousand failed in a row are answered as the
+// failure they are.
+enum { walks_max = 1000 };
+
 static int open_resolved(int dir, const char *path, int flags, uint64_t resolve)
 {
     struct open_how how = {};
@@ -345,10 +352,12 @@ static int open_resolved(int dir, const char *path, int flags, uint64_t resolve)
     flags |= O_CLOEXEC | (flags & O_PATH ? 0 : O_LARGEFILE);
     how.flags = (uint64_t)flags;
     how.resolve = resolve;
+    bool held = resolve & (RESOLVE_IN_ROOT | RESOLVE_BENEATH);
     long fd;
+    int walks = 0;
     do
         fd = syscall(SYS_openat2, dir, path, &how, sizeof how);
-    while (fd < 0 && errno == EINTR);
+    while (fd < 0 && (errno == EINTR || (errno == EAGAIN && held && ++walks < walks_max)));
     return (int)fd;
 }
 

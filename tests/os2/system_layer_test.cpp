@@ -825,6 +825,54 @@ TEST_F(os2_system_layer, a_folder_swapped_for_a_link_all_the_while)
     ASSERT_EQ(chdir(root.c_str()), 0);
 }
 
+// Linux stops a walk that is held below a folder when it meets ".." (here
+// a link's) while any other writer renames anything anywhere, lest the
+// walk leave the folder.  Such a rename, far from the drive, changes no
+// answer: the flag behind a link "../REAL" at the drive's root is found
+// and deleted each time, while another process renames a file of its own
+// outside the drive again and again.
+TEST_F(os2_services, renames_elsewhere_change_no_answer_through_a_link)
+{
+    mkdir_p("C/REAL");
+    link_to("../REAL", root + "/C/LINK");      // ".." at the drive's root is the root
+    file("elsewhere/A");
+    std::string a = root + "/elsewhere/A", b = root + "/elsewhere/B";
+    setenv("OS2LINUX_DRIVE_C", (root + "/C").c_str(), 1);
+    ASSERT_EQ(chdir("C"), 0);
+    fflush(stdout);
+    pid_t renamer = fork();
+    ASSERT_GE(renamer, 0);
+    if (renamer == 0) {
+        for (;;) {
+            (void)!rename(a.c_str(), b.c_str());
+            (void)!rename(b.c_str(), a.c_str());
+        }
+    }
+    struct ender {      // the renamer ends with the test, whichever way it ends
+        pid_t pid;
+        ~ender()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } end_renamer{renamer};
+    std::string flag = root + "/C/REAL/F.BSY";
+    int not_found_once = 0, not_deleted = 0;
+    for (int i = 0; i < 2000; i++) {
+        int fd = open(flag.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        packed_time t;
+        not_found_once += find_plain_file("LINK\\F.BSY", &t) != found;
+        not_deleted += remove_file("LINK\\F.BSY") != 0;
+    }
+    EXPECT_EQ(not_found_once, 0);
+    EXPECT_EQ(not_deleted, 0);
+    EXPECT_EQ(what_is(root + "/C/REAL/F.BSY"), "none");
+    unsetenv("OS2LINUX_DRIVE_C");
+    ASSERT_EQ(chdir(root.c_str()), 0);
+}
+
 // OS/2 measures a name by its full path: drive, current directory (for a
 // relative name) and name, "." and ".." resolved, at most 259 characters.
 // Drive C: is the scratch folder here, the current directory a folder of
