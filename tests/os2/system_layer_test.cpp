@@ -831,7 +831,7 @@ TEST_F(os2_system_layer, a_folder_swapped_for_a_link_all_the_while)
 // answer: the flag behind a link "../REAL" at the drive's root is found
 // and deleted each time, while another process renames a file of its own
 // outside the drive again and again.
-TEST_F(os2_services, renames_elsewhere_change_no_answer_through_a_link)
+TEST_F(os2_system_layer, renames_elsewhere_change_no_answer_through_a_link)
 {
     mkdir_p("C/REAL");
     link_to("../REAL", root + "/C/LINK");      // ".." at the drive's root is the root
