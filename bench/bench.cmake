@@ -39,7 +39,7 @@ os2_program(flags_os2 ${bench_out}/os2/BASE2.EXE DIR ${CMAKE_BINARY_DIR}/os2
   MODULE BASE2 SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_os2.cpp)
 windows_program(flags_windows ${bench_out}/windows/BASEN.EXE
   DIR ${CMAKE_BINARY_DIR}/windows
-  ENTRY _bench_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_windows.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/flags_windows.cpp)
 # The baseline of UNFLAG.COM, BASE.COM, built as UNFLAG.COM is and with its
 # entry, into bench/dos, which the DOS runner reaches as D:\BENCH\DOS (told
 # the file by UNFLAG_PROGRAM): the same runner and watcher start both.

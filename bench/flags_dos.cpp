@@ -76,7 +76,7 @@ extern "C" [[noreturn]] void dos_no_memory()
 }
 
 // The list's name is the first word of the command tail.
-extern "C" [[noreturn]] void dos_start()
+extern "C" [[noreturn]] void dos_startup()
 {
     uint16_t count = psp_byte(0x80), at = 0x81, end = (uint16_t)(0x81 + count);
     while (at < end && (psp_byte(at) == ' ' || psp_byte(at) == '\t'))

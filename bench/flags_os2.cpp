@@ -35,7 +35,7 @@ static long read_list(const char *name)
     return (long)len;
 }
 
-extern "C" [[noreturn]] ULONG APIENTRY os2_entry(HMODULE, ULONG, PCSZ, PCSZ cmdline)
+extern "C" [[noreturn]] ULONG APIENTRY entry_point(HMODULE, ULONG, PCSZ, PCSZ cmdline)
 {
     const char *arg = cmdline;
     while (*arg)                // the name as invoked

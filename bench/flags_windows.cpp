@@ -38,7 +38,7 @@ static DWORD read_list(const char *name)
     return len;
 }
 
-extern "C" [[noreturn]] void bench_start()
+extern "C" [[noreturn]] void entry_point()
 {
     DWORD len = read_list(argument(GetCommandLineA()));
     unsigned missed = 0;

@@ -6,8 +6,8 @@
 // whether the processor is a 386 or later, and refuses to go on when it is
 // not, instead of hanging the machine on the first 386 instruction.
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
 
 // Bits 12-15 of FLAGS tell the three apart: an 8086 or 8088 keeps all four
@@ -65,7 +65,7 @@ dos_386:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        calll   dos_start
+        calll   dos_startup
 1:      calll   dos_no_memory
 
         .section .rodata

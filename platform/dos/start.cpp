@@ -33,7 +33,7 @@ static void take_path(uint16_t env, uint16_t end)
         path[n] = (char)far_byte(env, at);
 }
 
-extern "C" [[noreturn]] void dos_start()
+extern "C" [[noreturn]] void dos_startup()
 {
     uint16_t env = env_segment();
     uint16_t end = env ? env_end(env) : 0;

@@ -6,7 +6,7 @@
 
 static char prog_path[CCHMAXPATH];
 
-extern "C" ULONG APIENTRY os2_entry(HMODULE hmod, ULONG, PCSZ env, PCSZ cmdline)
+extern "C" ULONG APIENTRY entry_point(HMODULE hmod, ULONG, PCSZ env, PCSZ cmdline)
 {
     os2_keep_environment(env);
     const char *text = cmdline + text_length(cmdline);    // the name as invoked

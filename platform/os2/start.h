@@ -8,8 +8,8 @@
 // environment block ("NAME=value" strings, an empty one at the end) and the
 // command-line block (the program name as invoked, then the argument text,
 // each closed by a NUL, and one more NUL).  It never returns.
-extern "C" [[noreturn]] ULONG APIENTRY os2_entry(HMODULE hmod, ULONG reserved,
-                                                 PCSZ env, PCSZ cmdline);
+extern "C" [[noreturn]] ULONG APIENTRY entry_point(HMODULE hmod, ULONG reserved,
+                                                   PCSZ env, PCSZ cmdline);
 
 // Where env_value looks from now on: the environment block of the entry.
 void os2_keep_environment(PCSZ env);

@@ -6,7 +6,7 @@
 
 static char prog_path[MAX_PATH];
 
-extern "C" [[noreturn]] void unflagn_start()
+extern "C" [[noreturn]] void entry_point()
 {
     DWORD n = GetModuleFileNameA(nullptr, prog_path, sizeof prog_path);
     bool named = n > 0 && n < sizeof prog_path;    // not failed, not cut short

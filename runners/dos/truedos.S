@@ -130,8 +130,8 @@ zeros_size = 0x8000                     // 32 KB of our block above the data
         .endm
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $stack_end, %sp
         movw    $__bss_start, %di       // DOS does not clear it

@@ -13,5 +13,5 @@ int main(int argc, char **argv)
     os2linux_set_module("/proc/self/exe");
     if (const char *what = give_module_a_drive("/proc/self/exe"))
         cannot_start("unflag2", what);
-    os2_entry(os2linux_module, 0, env_block, cmd_block);
+    entry_point(os2linux_module, 0, env_block, cmd_block);
 }

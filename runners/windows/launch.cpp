@@ -95,7 +95,7 @@ static bool same(const WCHAR *a, const WCHAR *b)
     ExitProcess(ok ? 0 : 125);
 }
 
-extern "C" [[noreturn]] void launch_start()
+extern "C" [[noreturn]] void entry_point()
 {
     // The folder: the rest of our command line, quoted by wine when it
     // holds a blank.

@@ -3,4 +3,4 @@
 # is, beside its objects in windows/.
 windows_program(windows_launch ${CMAKE_BINARY_DIR}/windows/LAUNCH.EXE
   DIR ${CMAKE_BINARY_DIR}/runners/windows
-  ENTRY _launch_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/launch.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/launch.cpp)

@@ -2,7 +2,7 @@
    read-only data, data and the zeroed data, with the stack at the top. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
-ENTRY(_start)
+ENTRY(entry_point)
 
 stack_size = 0x1000;
 

@@ -5,7 +5,7 @@
    so the binder can turn them into the LX fixups. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
-ENTRY(os2_entry)
+ENTRY(entry_point)
 
 stack_size = 0x10000;
 

@@ -11,8 +11,8 @@
 #include "child.inc"
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $stack_end, %sp
 

@@ -20,8 +20,8 @@
 #include "child.inc"
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $stack_end, %sp
         movb    $0x1a, %ah              // the search record, apart from the tail

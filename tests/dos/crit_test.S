@@ -10,8 +10,8 @@
 // the exit status is the number of failures.
         .code16
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movzwl  %sp, %esp
         xorl    %ebp, %ebp

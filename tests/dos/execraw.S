@@ -22,8 +22,8 @@
 env_size = 0x8000                       // 32 KB, the most that DOS takes
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $stack_end, %sp
 

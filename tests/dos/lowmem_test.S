@@ -16,8 +16,8 @@
 #include "child.inc"
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $stack_end, %sp         // in our own block once it is shrunk
 

@@ -72,8 +72,8 @@ class OldProcessor(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
 
     def test_start_up_to_the_check_is_8086_code(self):
-        start, verdict, end = self.sym["_start"], self.sym["dos_cpu_verdict"], self.sym["dos_386"]
-        self.assertEqual(start, LOAD, "_start is not the first byte of the file")
+        start, verdict, end = self.sym["entry_point"], self.sym["dos_cpu_verdict"], self.sym["dos_386"]
+        self.assertEqual(start, LOAD, "entry_point is not the first byte of the file")
         code = disassemble(start, end)
         self.assertTrue(code)
         self.assertEqual(code[-1][0] + len(code[-1][1]), end,

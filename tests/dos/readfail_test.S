@@ -15,8 +15,8 @@
 fail_at = 512
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $stack_end, %sp
 

@@ -12,8 +12,8 @@
 wait_ticks = 37                         // 2 seconds of 18.2 ticks
 
         .section .text.start, "ax"
-        .globl  _start
-_start:
+        .globl  entry_point
+entry_point:
         cld
         movw    $0x81, %si
 1:      lodsb

@@ -8,8 +8,8 @@
 // it sets at the start (its own accesses are all aligned).  The stack may be small:
 // the program itself needs the marks' 256 bytes and the start frame.
         .text
-        .globl  os2_entry
-os2_entry:
+        .globl  entry_point
+entry_point:
         pushfl
         orl     $0x40000, (%esp)        // AC
         popfl

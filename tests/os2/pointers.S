@@ -8,8 +8,8 @@
 // Any other argument (k, say) writes "ok" with DosWrite and ends with 0;
 // a DOSCALL that answers a bad pointer instead of trapping ends it with 1.
         .text
-        .globl  os2_entry
-os2_entry:
+        .globl  entry_point
+entry_point:
         movl    16(%esp), %esi          // the command line: skip the name
 1:      lodsb
         testb   %al, %al
@@ -31,7 +31,7 @@ os2_entry:
         jmp     answered
 3:      cmpb    $'c', %al
         jne     4f
-        pushl   $os2_entry
+        pushl   $entry_point
         pushl   $2
         pushl   $ok
         pushl   $1

@@ -1,7 +1,7 @@
 // Programs that the LX binder must refuse, one per case.
         .text
-        .globl  os2_entry
-os2_entry:
+        .globl  entry_point
+entry_point:
 #if defined(UNDEFINED)
         call    memcpy                  // no DOSCALLS entry
 #elif defined(PC16)

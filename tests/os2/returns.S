@@ -6,8 +6,8 @@
 // exception handler (-1), holds its stack's bounds and names thread 1 in
 // its second part; 99 otherwise.
         .text
-        .globl  os2_entry
-os2_entry:
+        .globl  entry_point
+entry_point:
         orl     %ebx, %eax
         orl     %ecx, %eax
         orl     %edx, %eax

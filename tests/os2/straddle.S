@@ -3,8 +3,8 @@
 // import (the call of DosExit).  It ends with the status that it reads
 // through the pointer, 42, when both were applied.
         .text
-        .globl  os2_entry
-os2_entry:
+        .globl  entry_point
+entry_point:
         movl    answer_pointer, %eax
         pushl   (%eax)
         pushl   $1                      // EXIT_PROCESS

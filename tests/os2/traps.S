@@ -24,8 +24,8 @@
 //      Linux would come back and fault at the hlt behind, 0001:00000B11)
 // Any other argument (q, say) ends it with 3.
         .text
-        .globl  os2_entry
-os2_entry:
+        .globl  entry_point
+entry_point:
         movl    16(%esp), %esi          // the command line: skip the name
 1:      lodsb
         testb   %al, %al

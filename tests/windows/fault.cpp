@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-extern "C" void fault_start()
+extern "C" void entry_point()
 {
     *(volatile int *)(uintptr_t)GetLastError() = 1;
     ExitProcess(0);

@@ -24,7 +24,7 @@ KERNEL32 BOOL WINAPI FlushFileBuffers(HANDLE h);
 
 static char data[4096];
 
-extern "C" void feed_start()
+extern "C" void entry_point()
 {
     char *p = words_behind_name();
     char *pipe = next_word(&p), *file = next_word(&p), *count = next_word(&p);

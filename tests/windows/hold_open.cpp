@@ -10,7 +10,7 @@
 // The rest of KERNEL32 that this helper needs.
 KERNEL32 void WINAPI Sleep(DWORD ms);
 
-extern "C" void hold_start()
+extern "C" void entry_point()
 {
     char *p = words_behind_name();
     char *file = next_word(&p), *marker = next_word(&p);

@@ -12,7 +12,7 @@
 enum { line_max = 32766 };
 static char line[line_max + 1];
 
-extern "C" void many_start()
+extern "C" void entry_point()
 {
     char *p = words_behind_name();
     char *count = next_word(&p), *program = next_word(&p), *name = next_word(&p);

@@ -48,7 +48,7 @@ static void read_line(const char *name)
     line[k] = 0;
 }
 
-extern "C" void raw_start()
+extern "C" void entry_point()
 {
     char *p = words_behind_name();
     char *program = next_word(&p), *hex = next_word(&p);

@@ -15,15 +15,15 @@ set(unflag_target_properties_windows FIXTURES_REQUIRED wine_prefix)
 # access violation, for the runner's test.
 set(windows_test_dir ${CMAKE_BINARY_DIR}/tests/windows)
 windows_program(holdopen ${CMAKE_BINARY_DIR}/HOLDOPEN.EXE DIR ${windows_test_dir}
-  ENTRY _hold_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp)
 windows_program(feedpipe ${CMAKE_BINARY_DIR}/FEEDPIPE.EXE DIR ${windows_test_dir}
-  ENTRY _feed_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/feed_pipe.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/feed_pipe.cpp)
 windows_program(manyargs ${CMAKE_BINARY_DIR}/MANYARGS.EXE DIR ${windows_test_dir}
-  ENTRY _many_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/many_args.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/many_args.cpp)
 windows_program(rawline ${CMAKE_BINARY_DIR}/RAWLINE.EXE DIR ${windows_test_dir}
-  ENTRY _raw_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/raw_line.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/raw_line.cpp)
 windows_program(fault ${CMAKE_BINARY_DIR}/FAULT.EXE DIR ${windows_test_dir}
-  ENTRY _fault_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/fault.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fault.cpp)
 
 # The Windows runner in a sysop's tree: what it hands back, and when 125.
 if(UNFLAG_MINGW)
