@@ -11,7 +11,7 @@ scripts/bench starts it.  The figures, in the order of the report:
    UNFLAG2.EXE at N up to 10,000 and M up to 20,000; UNFLAGN.EXE, whose
    runs are slower by far, at N up to 1,000; UNFLAG.COM, in a DOSBox that
    reads the outbound again after each deletion, at N up to 500 and M up
-   to 1,000: measure.py says why).  A baseline does nothing but look up
+   to 1,000: bench/dos.py says why).  A baseline does nothing but look up
    and delete the same 2N paths with the system's own calls:
    bench/flags_unflag2.cpp (on the same DOSCALLS on POSIX) next to
    unflag2, and bench/flags_posix.c (bare stat and unlink: what Linux
@@ -20,7 +20,9 @@ scripts/bench starts it.  The figures, in the order of the report:
    bench/flags_windows.cpp next to UNFLAGN.EXE; bench/flags_dos.cpp (a
    .COM built like UNFLAG.COM, on the same runner and watcher) next to
    UNFLAG.COM; all built by the project's build with UNFLAG_BENCH on
-   (bench/bench.cmake).  The runs come in
+   (bench/bench.cmake).  What is timed of each target, its baselines and
+   their build are its own files, bench/<target>.py and .cmake, for each
+   target of targets/targets.txt that has them.  The runs come in
    rounds, as many as each series' time allows: a round takes every run
    once, every other round backwards, so that a program and its baseline
    take turns going first and meet the same load.  A ratio is the median

@@ -13,62 +13,52 @@ import shutil
 import statistics
 import subprocess
 import time
+import importlib.util
 
-from workload import (BUILD, LIST, OUTBOUND, PROGRAM_ARGS, ROOT, SESSION, WORK,
-                      ZONE, Outbound, die, flag_names)
+from workload import (BUILD, LIST, MS, NS, OUTBOUND, PROGRAM_ARGS, PROGRAMS, ROOT, SESSION, WORK,
+                      ZONE, Outbound, die, flag_names, targets)
 
-RUNNER = os.path.join(ROOT, "scripts", "run")
-
-UNFLAG2 = os.path.join(BUILD, "unflag2")
-UNFLAG2_EXE = os.path.join(BUILD, "UNFLAG2.EXE")
-LOADER = os.path.join(BUILD, "lx_loader")
-UNFLAGN = os.path.join(BUILD, "UNFLAGN.EXE")
-UNFLAG_COM = os.path.join(BUILD, "UNFLAG.COM")
-# The DOS baseline, a .COM file below the build that scripts/run dos starts
-# as it starts UNFLAG.COM (told the file by UNFLAG_PROGRAM), under the same
-# watcher.
-DOS_BASE_NAME = "bench/dos/BASE.COM"
-DOS_BASE = os.path.join(BUILD, DOS_BASE_NAME)
-POSIX_BASE = os.path.join(WORK, "posix", "flags_posix")
-UNFLAG2_BASE = os.path.join(WORK, "posix", "flags_unflag2")
 PEAK_RSS = os.path.join(WORK, "posix", "peak_rss")
 LINUX_CALL = os.path.join(WORK, "posix", "linux_call")
-# The OS/2 baseline, an LX started by the loader as the program is.
-OS2_BASE = os.path.join(WORK, "os2", "BASE2.EXE")
-# scripts/run windows starts $UNFLAG_BUILD/$UNFLAG_PROGRAM: the very same
-# runner and its LAUNCH.EXE under wine start the baseline as start the
-# program.
-WINDOWS_BASE_DIR = os.path.join(WORK, "windows")
-WINDOWS_BASE = os.path.join(WINDOWS_BASE_DIR, "BASEN.EXE")
 
-NS = (10, 1000, 10000)
-MS = (0, 20000)
-# A wine run costs some 0.4 s of start-up and twenty times the host's time
-# per flag, so its series is taken at fewer flags (WINDOWS_NS), enough for
-# a second of flags above the start-up, and holds more rounds for its time.
-WINDOWS_NS = (10, 1000)
-# A DOSBox run costs some 0.75 s of start-up (DOSBox, the watcher, the
-# runner's look at the tree before and its checks after), and a flag some
-# 1.2 ms of the system's own calls (AH=4Eh and AH=41h, each logged by the
-# watcher), plus what DOSBox spends on the folder: a search walks its
-# listing (0.5 us an entry), and a deletion costs some 1 ns times the
-# square of the folder's entries (4 ms at 2,000 entries, 0.43 s at 20,000,
-# where 20 flags take 9 s).  A program's own cost of a flag weighs most
-# in a run where the start-up and that square together weigh least: where
-# the start-up is twice the square's part, at N = 500 (1,000 flags; the
-# start-up is then a third of a run, the square a sixth) (DOS_NS).  Past
-# it DOSBox measures mostly itself, and a ratio of runs tends to 1
-# whatever the program does.  1,000 flags and 1,000 other files (DOS_MS)
-# are 2,000 entries, a folder of 64 KB: more AKAs than a DOS system
-# carries, and far within the 65,536 entries of a FAT folder.
-DOS_NS = (10, 500)
-DOS_MS = (0, 1000)
+
+def timed_targets():
+    """What the bench times of each target that has a file bench/<key>.py,
+    in the order of the report (its TITLE begins with its place, "1a."):
+    TITLE, its part of the report; SERIES, the name of the series of
+    rounds that it is timed in (SERIES_RUNS, its N, M and seconds, when
+    the series is its own); SEPARATOR, of the paths in the baselines'
+    list; RUNS, the runs to time, the program first, then the baseline
+    its goals are judged by, then any other: (name, command, variables
+    set for it); BUILT, the files that it runs, each with what it is; and
+    FLAG_GOAL, whether its cost of a flag is judged too."""
+    here, out = os.path.dirname(os.path.abspath(__file__)), {}
+    for t in targets.targets():
+        path = os.path.join(here, t.key + ".py")
+        if os.path.isfile(path):
+            spec = importlib.util.spec_from_file_location("bench_" + t.key, path)
+            module = importlib.util.module_from_spec(spec)
+            spec.loader.exec_module(module)
+            out[t.key] = module
+    return dict(sorted(out.items(), key=lambda kv: kv[1].TITLE))
+
+
+TIMED = timed_targets()
+# Per target, in the order of the report: its series, the separator of
+# the baselines' list, its runs.
+SYSTEMS = {key: (m.SERIES, m.SEPARATOR, m.RUNS) for key, m in TIMED.items()}
 # The series of rounds, each timed on its own: its N, its M and the seconds
 # that it may take.  The host series holds unflag2 and UNFLAG2.EXE with
 # their baselines, so that a flag's cost on the loader is set against
-# unflag2's within each round.  A DOS round takes some 20 s.
-SERIES = {"host": (NS, MS, 130), "windows": (WINDOWS_NS, MS, 150),
-          "dos": (DOS_NS, DOS_MS, 170)}
+# unflag2's within each round.
+SERIES = {"host": (NS, MS, 130),
+          **{m.SERIES: m.SERIES_RUNS for m in TIMED.values() if hasattr(m, "SERIES_RUNS")}}
+# The programs and baselines that measure() names on their own.
+UNFLAG2, UNFLAG2_EXE = PROGRAMS["unflag2"], PROGRAMS["os2"]
+UNFLAGN, UNFLAG_COM = PROGRAMS["windows"], PROGRAMS["dos"]
+POSIX_BASE, UNFLAG2_BASE, BARE = (TIMED["unflag2"].POSIX_BASE, TIMED["unflag2"].DOSCALLS_BASE,
+                                  TIMED["unflag2"].BARE)
+LOADER = TIMED["os2"].LOADER
 # The rounds that a series takes at least, so that the interval of a
 # median has order statistics to stand on.
 LEAST_ROUNDS = 9
@@ -76,7 +66,6 @@ STARTUP_REPS = 31
 EMPTY = "EMPTY.1"       # a session flag file without a line
 STRACE_N, STRACE_SMALL_N = 1000, 10
 MEMORY_REPS = 5
-
 
 
 def check_tools():
@@ -92,15 +81,8 @@ def check_tools():
 def check_built():
     """Stops unless the build made every program and helper that the bench
     runs."""
-    for path, what in ((UNFLAG2, "the OS/2 host build"),
-                       (UNFLAG2_EXE, "the OS/2 program"), (OS2_BASE, "the OS/2 baseline"),
-                       (LOADER, "the LX loader"),
-                       (UNFLAGN, "the Windows program"),
-                       (UNFLAG_COM, "the DOS program"), (POSIX_BASE, "the baseline"),
-                       (UNFLAG2_BASE, "the DOSCALLS baseline"), (PEAK_RSS, "peak_rss"),
-                       (LINUX_CALL, "linux_call"),
-                       (WINDOWS_BASE, "the Windows baseline"),
-                       (DOS_BASE, "the DOS baseline")):
+    for path, what in ([built for m in TIMED.values() for built in m.BUILT]
+                       + [(PEAK_RSS, "peak_rss"), (LINUX_CALL, "linux_call")]):
         if not os.path.isfile(path):
             die(f"{what} {path} is missing after the build")
 
@@ -117,15 +99,6 @@ def build():
 
 # ---- timing ---------------------------------------------------------------------
 
-def runner_vars(build, program=None):
-    """What a run by scripts/run is told: the build, and the file in it to
-    run instead of the runner's program."""
-    env = {"UNFLAG_BUILD": build}
-    if program:
-        env["UNFLAG_PROGRAM"] = program
-    return env
-
-
 def drop_runner_variables():
     """Takes the runners' and the DOSCALLS' variables out of the bench's
     environment, which every run inherits: a trace, a batch file, another
@@ -134,31 +107,6 @@ def drop_runner_variables():
     for name in list(os.environ):
         if name.startswith(("UNFLAG_", "OS2LINUX_")):
             del os.environ[name]
-
-
-# Per system, in the order of the report: its series, the separator of
-# the baselines' list, then the runs to time, the program first, then the
-# baseline its goals are judged by, then any other: (name, command,
-# variables set for it).  The loader takes the argument text as one
-# argument, as scripts/run os2 gives it.
-SYSTEMS = {
-    "unflag2": ("host", "/", [
-        ("unflag2", [UNFLAG2] + PROGRAM_ARGS, None),
-        ("DOSCALLS", [UNFLAG2_BASE, LIST], None),
-        ("stat+unlink", [POSIX_BASE, LIST], None)]),
-    "os2": ("host", "\\", [
-        ("UNFLAG2.EXE", [LOADER, UNFLAG2_EXE, " ".join(PROGRAM_ARGS)], None),
-        ("BASE2", [LOADER, OS2_BASE, LIST], None)]),
-    "windows": ("windows", "\\", [
-        ("UNFLAGN.EXE", [RUNNER, "windows"] + PROGRAM_ARGS, runner_vars(BUILD)),
-        ("BASEN", [RUNNER, "windows", LIST], runner_vars(WINDOWS_BASE_DIR, "BASEN.EXE"))]),
-    "dos": ("dos", "\\", [
-        ("UNFLAG.COM", [RUNNER, "dos"] + PROGRAM_ARGS, runner_vars(BUILD)),
-        ("BASE", [RUNNER, "dos", LIST], runner_vars(BUILD, DOS_BASE_NAME))]),
-}
-# The bare baseline of unflag2: what Linux itself costs for a lookup and a
-# delete.
-BARE = "stat+unlink"
 
 
 def runs_of(system):

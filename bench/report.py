@@ -6,8 +6,8 @@ the whole of it is past the goal, and unclear (noisy) otherwise.
 """
 
 from measure import (BARE, COLUMNS, DIR_READS, DOS_CALLS_N, DOSCALLS, MEMORY_REPS, MS, NS,
-                   STARTUP_REPS, STRACE_N, STRACE_SMALL_N, SYSTEMS, column, flag_cost, ms_of,
-                   ns_of, rounds_of, run_index, runs_of, table)
+                   STARTUP_REPS, STRACE_N, STRACE_SMALL_N, SYSTEMS, TIMED, column, flag_cost,
+                   ms_of, ns_of, rounds_of, run_index, runs_of, table)
 from ratios import LEVEL, Ratio
 from workload import BUILD, RUN_DIR
 
@@ -51,39 +51,6 @@ MEMORY_FLAT_KB = 64
 COM_LIMIT = 12 * 1024
 EXE_LIMIT = 12 * 1024
 BLOCK = 512
-
-# The systems whose runner's start-up is a large part of even the largest
-# run: their cost of a flag, the start-up taken out, is judged too.
-FLAG_GOALS = ("dos",)
-
-# The title of each system's times in the report.
-TITLES = {
-    "unflag2": "1a. OS/2 host build: unflag2, against\n"
-               "    DOSCALLS: DosFindFirst + DosFindClose + DosDelete per path, the OS/2\n"
-               "              system's own calls on the same DOSCALLS on POSIX\n"
-               "              (bench/flags_unflag2.cpp), and\n"
-               "    stat+unlink: bare stat + unlink per path (bench/flags_posix.c), what\n"
-               "              Linux itself costs",
-    "os2": "1b. OS/2: UNFLAG2.EXE on the LX loader, against\n"
-           "    BASE2: DosFindFirst + DosFindClose + DosDelete per path, an LX of its\n"
-           "           own built as UNFLAG2.EXE is (bench/flags_os2.cpp);\n"
-           "    both started by build/lx_loader",
-    "windows": "1c. Windows: UNFLAGN.EXE under wine, against\n"
-               "    BASEN: FindFirstFileA + FindClose + DeleteFileA per path "
-               "(bench/flags_windows.cpp);\n"
-               "    both started by scripts/run windows (the runner's LAUNCH.EXE under wine)",
-    "dos": "1d. DOS: UNFLAG.COM in DOSBox, against\n"
-           "    BASE: AH=4Eh + AH=41h per path, a .COM of its own built as UNFLAG.COM is\n"
-           "          (bench/flags_dos.cpp);\n"
-           "    both started by scripts/run dos (DOSBox and its watcher TRUEDOS.COM).\n"
-           "    A run's time holds, for both alike, the runner's start-up and end (DOSBox,\n"
-           "    the look at the tree before the run and the checks after), the watcher's\n"
-           "    log line for each call, and what DOSBox spends on the folder at each\n"
-           "    deletion, which grows as the square of its entries (bench/measure.py).\n"
-           "    Nothing is taken out of a ratio of runs: the start-up's part below says\n"
-           "    how much of a run it is, and a flag's cost below is the cost without it",
-}
-
 
 def ratio(rounds, of):
     """The Ratio of of(round) over the rounds."""
@@ -233,7 +200,7 @@ def verdicts(f):
         for m in ms_of(system):
             judged(f"{name} / {base} <= {RATIO_GOAL} at N={ns[-1]}, M={m}",
                    run_ratio(rounds, system, 1, ns[-1], m), RATIO_GOAL)
-        if system in FLAG_GOALS:
+        if getattr(TIMED[system], "FLAG_GOAL", False):
             for m in ms_of(system):
                 judged(f"{name} / {base}, a flag's cost (start-up out), <= {RATIO_GOAL} "
                        f"at M={m}", flag_ratio(rounds, system, 1, m), RATIO_GOAL,
@@ -351,7 +318,7 @@ def report(f, seconds):
           f"its baseline's\ntaken one after the other, and [the {LEVEL:.0%} interval of that "
           "median].\n")
     for system in SYSTEMS:
-        print_times(TITLES[system], system, rounds_of(f, system), ns_of(system))
+        print_times(TIMED[system].TITLE, system, rounds_of(f, system), ns_of(system))
         if system == "os2":
             print_loader(f)
         if system == "dos":

@@ -1,9 +1,10 @@
 """Where the bench works and what every run is given: the session flag file
 of N AKA lines, an outbound of its 2N stale flags plus M unrelated files,
-and the baselines' list of the flags' paths.
+the baselines' list of the flags' paths, and what scripts/run is told.
 
 The build is $UNFLAG_BUILD (default build/ at the project root); the
-baselines and the outbound are in $UNFLAG_BUILD/bench.
+baselines and the outbound are in $UNFLAG_BUILD/bench.  Each target's
+program is the one that the table of targets (targets/targets.txt) names.
 """
 
 import os
@@ -15,15 +16,35 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(os.environ.get("UNFLAG_BUILD", os.path.join(ROOT, "build")))
 WORK = os.path.join(BUILD, "bench")
 RUN_DIR = os.path.join(WORK, "run")
+RUNNER = os.path.join(ROOT, "scripts", "run")
+
+sys.path.insert(0, os.path.join(ROOT, "targets"))
+import targets  # noqa: E402  (the table of targets)
+
+# Each target's program in the build, by its key.
+PROGRAMS = {t.key: os.path.join(BUILD, t.program) for t in targets.targets()}
 
 SESSION = "BUSY.1"
 OUTBOUND = "OUTBOUND"
 LIST = "FLAGS.LST"
 ZONE = 2
 PROGRAM_ARGS = [SESSION, str(ZONE), OUTBOUND]
+# The N (AKA lines) and M (unrelated files) of the host's runs; a target
+# whose runs are slower by far takes fewer (its own bench/<target>.py).
+NS = (10, 1000, 10000)
+MS = (0, 20000)
 # Every flag and the session flag carry this one stamp, so every flag is the
 # crashed line's own and is deleted.  A winter noon: no clock change near.
 STAMP = time.mktime((2024, 1, 15, 12, 0, 0, 0, 0, -1))
+
+
+def runner_vars(build, program=None):
+    """What a run by scripts/run is told: the build, and the file in it to
+    run instead of the runner's program."""
+    env = {"UNFLAG_BUILD": build}
+    if program:
+        env["UNFLAG_PROGRAM"] = program
+    return env
 
 
 def die(msg):

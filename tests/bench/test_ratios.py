@@ -1,8 +1,12 @@
-"""Checks the judging of the bench's ratios: python3 bench/test_ratios.py"""
+"""Checks the judging of the bench's ratios (bench/ratios.py):
+python3 tests/bench/test_ratios.py"""
 
+import sys
 import unittest
+from pathlib import Path
 
-from ratios import Ratio, interval
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
+from ratios import Ratio, interval  # noqa: E402
 
 
 class Interval(unittest.TestCase):
