@@ -41,7 +41,12 @@ runner_start() {
     target=$1
     root=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the project's folder"
     . "$root/targets/targets.sh"
-    target_row "$target" || fail "targets/targets.txt has no row $target"
+    target_row "$target"
+    case $? in
+    0) ;;
+    1) fail "targets/targets.txt has no row $target" ;;
+    *) fail "cannot read the table of targets, $root/targets/targets.txt" ;;
+    esac
     trap 'fail "stopped by a signal before the program ran"' HUP INT TERM
     absolute "${UNFLAG_BUILD:-$root/build}"
     build=$_path

@@ -2,10 +2,16 @@
 # scripts/run, scripts/demo and the runners' preamble.  $root is the
 # project's folder.
 
+# target_table: whether the table can be read.
+target_table() {
+    [ -f "$root/targets/targets.txt" ] && [ -r "$root/targets/targets.txt" ]
+}
+
 # target_row KEY: sets target_system, target_program, target_builds (split
 # by blanks), target_bits, target_runner and target_calls from the row of
-# KEY; status 1 when the table has none.
+# KEY; status 1 when the table has none, 2 when it cannot be read.
 target_row() {
+    target_table || return 2
     while read -r _key target_system target_program target_builds target_bits \
             target_runner target_calls; do
         case $_key in
