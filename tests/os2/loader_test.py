@@ -485,6 +485,8 @@ TRAPS = [
     ('l', '000D at 0001:00000700'),
     ('u', '000D at 0001:00000A00'),
     ('w', '000D at 0001:00000B10'),
+    ('c', '000D at 0001:00000C00'),
+    ('r', '000E at 0001:00001000'),
 ]
 
 
@@ -509,6 +511,27 @@ class Traps(unittest.TestCase):
                 self.assertEqual((r.returncode, r.stdout), (126, b''))
                 self.assertRegex(r.stderr.decode(), r'^%s: trap (0006 at %s|000D at [0-9A-F]{8})\n$'
                                  % (re.escape(exe), place))
+
+    def test_a_quick_call_without_the_token_is_a_trap(self):
+        # With the byte cleared, a write by its number, which the loader
+        # makes through the vDSO's entry with its token, made by the program
+        # without the token: by syscall or sysenter, one of which Linux
+        # lands in the vDSO, or through the vDSO's entry itself.  Each is
+        # refused (000D in the vDSO; 0006 where the processor refuses the
+        # instruction), and nothing is written.
+        exe = path('tests/os2/TRAPS.EXE')
+        landed = []
+        for arg, place in (('f', '0001:00000D00'), ('s', '0001:00000E00'), ('v', None)):
+            with self.subTest(arg):
+                r = subprocess.run([LOADER, exe, arg], capture_output=True, timeout=60)
+                line = r.stderr.decode()
+                self.assertEqual((r.returncode, r.stdout), (126, b''))
+                refused = '0006 at %s|' % place if place else ''
+                self.assertRegex(line, r'^%s: trap (%s000D at [0-9A-F]{8})\n$'
+                                 % (re.escape(exe), refused))
+                if place and '000D' in line:
+                    landed.append(arg)
+        self.assertEqual(len(landed), 1, 'one of syscall and sysenter reaches Linux: %s' % landed)
 
     def test_traps_runs_without_one(self):
         r = subprocess.run([LOADER, path('tests/os2/TRAPS.EXE'), 'quiet'], capture_output=True,
