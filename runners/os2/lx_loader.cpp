@@ -688,6 +688,9 @@ static void make_tib()
 // Linux takes a call's sixth argument from, and none of these calls has
 // more than five: the filter knows them by their number and the token, as
 // Linux reports every call made through the vDSO at the vDSO's address.
+// One that Linux restarts (after a stop, say) it makes again by the int
+// 80h inside the vDSO, with EBP the token that it took: it passes the same
+// way.
 #define FAST_CALLS(X) X(statx) X(getcwd) X(close) X(unlinkat) X(openat2) X(fgetxattr) \
     X(flock) X(read) X(write)
 
