@@ -1,10 +1,10 @@
 /* linux_call: what one Linux call costs a 32-bit program on this machine,
-   made as the LX loader makes every call once the program runs (int 80h,
-   so that its seccomp filter knows the loader's calls by their address)
-   and as the C library makes it otherwise (through the vDSO's entry,
-   sysenter).  Prints "int80 NS vdso NS", the nanoseconds of a call of
-   each, the median of a few runs of many calls of getppid, which reaches
-   no file. */
+   made as the LX loader makes its rarer calls once the program runs (int
+   80h, so that its seccomp filter knows them by their address) and as the
+   C library makes it otherwise, and the loader the calls of a flag and of
+   a read or write (through the vDSO's entry: sysenter or syscall).
+   Prints "int80 NS vdso NS", the nanoseconds of a call of each, the
+   median of a few runs of many calls of getppid, which reaches no file. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/syscall.h>

@@ -349,7 +349,8 @@ def int21_per_flag(ob):
 
 def linux_call_ns():
     """Nanoseconds of a Linux call of a 32-bit program by int 80h, as the
-    loader makes them, and through the vDSO (bench/linux_call.c)."""
+    loader makes its rarer calls, and through the vDSO, as it makes those
+    of a flag (bench/linux_call.c)."""
     r = subprocess.run([LINUX_CALL], capture_output=True, text=True)
     mo = re.fullmatch(r"int80 (\d+) vdso (\d+)\n", r.stdout)
     if r.returncode != 0 or not mo:

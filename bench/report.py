@@ -186,12 +186,9 @@ def verdicts(f):
     def goal(text, figure, ok):
         out.append((text, figure, "met" if ok else "NOT MET"))
 
-    def judged(text, r, limit, extra="", why=""):
+    def judged(text, r, limit, extra=""):
         # Three places, so that a bound just past the limit does not print as on it.
-        verdict = r.verdict(limit)
-        if why and verdict != "met":
-            verdict += ": " + why
-        out.append((text, r.text(".3f") + extra, verdict))
+        out.append((text, r.text(".3f") + extra, r.verdict(limit)))
 
     n1 = STRACE_N
     for system in SYSTEMS:
@@ -225,8 +222,7 @@ def verdicts(f):
         judged(f"UNFLAG2.EXE on the loader / unflag2, a flag's cost at M={m}, <= {RATIO_GOAL}",
              loader_ratio(host, m), RATIO_GOAL,
              f" ({flag_us(host, 'os2', 0, m, NS):.1f} / "
-             f"{flag_us(host, 'unflag2', 0, m, NS):.1f} us)",
-             f"{int80_us(f):.0f} us of it the loader's int 80h (section 1b)")
+             f"{flag_us(host, 'unflag2', 0, m, NS):.1f} us)")
     dirs = [column(f.c_prog[m], DIR_READS) for m in MS]
     goal(f"unflag2 flat in M: same calls at M={MS[0]} and M={MS[-1]}, no getdents64",
          ("same" if same_in_m(f) else "different") + ", getdents64 "
@@ -271,9 +267,9 @@ def flag_calls(per_flag):
 
 
 def int80_us(f):
-    """Microseconds a flag that the loader's calls by int 80h cost over
-    calls through the vDSO, as unflag2 makes them: the calls of a flag
-    (section 2) times the difference of a call's cost."""
+    """Microseconds a flag that the calls of a flag (section 2) would cost
+    the loader by int 80h over calls through the vDSO, as it makes them:
+    their number times the difference of a call's cost."""
     int80, vdso = f.linux_call
     return flag_calls(f.per_flag) * (int80 - vdso) / 1000
 
@@ -292,10 +288,11 @@ def print_loader(f):
             f"{loader_ratio(host, m).text()}")
     int80, vdso = f.linux_call
     print(f"  a Linux call of a 32-bit program here (bench/linux_call.c): {int80 / 1000:.2f} us "
-          f"by int 80h, as the loader makes\n  every call (its seccomp filter knows its own "
-          f"calls by their address), {vdso / 1000:.2f} us through\n  the vDSO: "
-          f"{flag_calls(f.per_flag):.0f} calls a flag (section 2) cost the loader "
-          f"{int80_us(f):.1f} us more a flag")
+          f"by int 80h, as the loader\n  makes its rarer calls (its seccomp filter knows them "
+          f"by their address), {vdso / 1000:.2f} us through\n  the vDSO, as it makes the calls "
+          f"of a flag and of a read or write (its filter knows them by\n  a token of the "
+          f"run's): by int 80h the {flag_calls(f.per_flag):.0f} calls a flag (section 2) would "
+          f"cost it {int80_us(f):.1f} us more a flag")
     print()
 
 

@@ -59,6 +59,7 @@
 #include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/ucontext.h>
@@ -319,7 +320,11 @@ static void check_pages()
 // 1 GB).  Its place is fixed, so that the gates of a position-independent
 // loader can name it without a relocation.  Its top eight words keep the
 // state of the program while a DOSCALL runs and what the loader puts back
-// for it; the calls' frames begin below them.
+// for it; the calls' frames begin below them.  The page above its top
+// holds the vDSO's entry, through which the loader makes its quick Linux
+// calls (loader_linux_call), and is read-only once the entry is written:
+// a program that could write it could make the loader hand its token to
+// code of the program's.
 #define SYSTEM_STACK_TOP 0x40041000
 #define AS_TEXT(x) #x
 #define TEXT_OF(x) AS_TEXT(x)
@@ -340,6 +345,7 @@ static_assert(system_stack_guard >= 0x40000000, "the stack lies above the shadow
 #define LOADER_GS SAVED(LOADER_GS_AT) // the C library's thread pointer
 #define DISPATCH SAVED(DISPATCH_AT)   // the byte that lets Linux calls through
 #define CALL_FRAMES SAVED(32)
+#define VDSO_ENTRY TEXT_OF(SYSTEM_STACK_TOP)
 
 // A byte that Linux reads on each system call made while the program
 // runs (PR_SET_SYSCALL_USER_DISPATCH): 1 blocks the call, which becomes
@@ -627,11 +633,15 @@ static void protect_objects()
 static void map_system_stack()
 {
     void *want = (void *)(uintptr_t)system_stack_guard;
-    void *got = mmap(want, system_stack_top - system_stack_guard, PROT_NONE,
+    void *got = mmap(want, system_stack_top + lx_page - system_stack_guard, PROT_NONE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (got != want || mprotect((char *)got + lx_page, system_stack_size,
+    uint32_t *vdso_entry = (uint32_t *)(uintptr_t)system_stack_top;
+    if (got != want || mprotect((char *)got + lx_page, system_stack_size + lx_page,
                                 PROT_READ | PROT_WRITE) != 0)
         refuse("the DOSCALLS' stack cannot be mapped at %#x", system_stack_guard);
+    *vdso_entry = (uint32_t)getauxval(AT_SYSINFO);
+    if (mprotect(vdso_entry, lx_page, PROT_READ) != 0)
+        refuse("the vDSO's entry cannot be kept from the program: %s", strerror(errno));
     uint16_t gs;
     asm("movw %%gs, %0" : "=r"(gs));
     *loader_gs = gs;
@@ -669,15 +679,49 @@ static void make_tib()
 // the C library makes every call of its own through the entry that its
 // thread block names (GS:10h, otherwise the vDSO's __kernel_vsyscall),
 // and that entry becomes this, which keeps every register but EAX as the
-// vDSO's does.
+// vDSO's does.  It makes a call by its one int 80h, which the seccomp
+// filter knows by its address.  But an int 80h may cost many times a call
+// through the vDSO's entry (some twenty times on an AMD EPYC under KVM:
+// bench/linux_call.c), so the calls that the DOSCALLS make for every flag
+// and every read or write, FAST_CALLS, go on to the vDSO's entry instead,
+// with the run's token in EBP.  That entry keeps EBP on the stack, where
+// Linux takes a call's sixth argument from, and none of these calls has
+// more than five: the filter knows them by their number and the token, as
+// Linux reports every call made through the vDSO at the vDSO's address.
+// One that Linux restarts (after a stop, say) it makes again by the int
+// 80h inside the vDSO, with EBP the token that it took: it passes the same
+// way.
+#define FAST_CALLS(X) X(statx) X(getcwd) X(close) X(unlinkat) X(openat2) X(fgetxattr) \
+    X(flock) X(read) X(write)
+
+// The run's token: random, drawn once before the filter is set, and never
+// 0, the EBP that the program starts with.  It lies in the loader's
+// memory, as loader_linux_call does, and the program shares that memory:
+// a program that searched it for the token (here, or on the DOSCALLS'
+// stack, where the vDSO's entry leaves it) could make the fast calls as
+// the loader makes them, as one that found loader_linux_call could call
+// Linux through it.
+extern "C" {
+__attribute__((visibility("hidden"))) uint32_t loader_token;
+}
+
 extern "C" void loader_linux_call();
 extern "C" char loader_linux_return[];
+#define FAST_CALL_TEST(name) "        cmpl    $" TEXT_OF(SYS_##name) ", %eax\n        je      1f\n"
 asm(R"(
         .pushsection .text
         .type   loader_linux_call, @function
 loader_linux_call:
+)" FAST_CALLS(FAST_CALL_TEST) R"(
         int     $0x80
 loader_linux_return:
+        ret
+1:      pushl   %ebp
+        call    2f
+2:      popl    %ebp
+        movl    loader_token-2b(%ebp), %ebp
+        call    *)" VDSO_ENTRY R"(
+        popl    %ebp
         ret
         .popsection
 )");
@@ -687,41 +731,71 @@ enum { libc_sysinfo = 0x10 };   // the entry's place in glibc's i386 thread bloc
 // 80h, sysenter, syscall) is a trap of the program, twice over.  The byte
 // at dispatch says whether the loader or the program is running; as the
 // program can write that byte, a seccomp filter also refuses every call
-// that does not come from loader_linux_call, or that is not of i386 (a
-// program that switched to a 64-bit code segment).  Linux reports a
+// that is not of i386 (a program that switched to a 64-bit code segment),
+// and every call but a fast one with the run's token as its sixth argument
+// that does not come from loader_linux_call's int 80h.  Linux reports a
 // 32-bit syscall or sysenter, wherever it was made, at an address of the
-// vDSO's, so the C library no longer calls through the vDSO: a call from
-// there is refused like any other.  Only the signal returns pass from
-// anywhere: the C library makes them from code of its own, and they
-// reach no file.  A refused call is a SIGSYS, the program's trap.  (The
-// vDSO's own clock functions would fall back to a Linux call from inside
-// the vDSO, which is refused too: the loader and its DOSCALLS read no
-// clock.)
+// vDSO's, so the C library no longer calls through the vDSO but by
+// loader_linux_call: a call from there without the token is refused like
+// any other.  Only the signal returns pass from anywhere: the C library
+// makes them from code of its own, and they reach no file.  A refused call
+// is a SIGSYS, the program's trap.  (The vDSO's own clock functions would
+// fall back to a Linux call from inside the vDSO, which is refused too:
+// the loader and its DOSCALLS read no clock.)
 static void block_system_calls()
 {
     uint32_t entry;
     asm volatile("movl %%gs:%c1, %0" : "=r"(entry) : "i"(libc_sysinfo));
     if (entry != getauxval(AT_SYSINFO))
         refuse("the C library does not call Linux through the vDSO's entry");
+    while (loader_token == 0)
+        if (getrandom(&loader_token, sizeof loader_token, 0) != sizeof loader_token)
+            refuse("no token for the loader's Linux calls: %s", strerror(errno));
     asm volatile("movl %0, %%gs:%c1" : : "r"((uint32_t)(uintptr_t)&loader_linux_call),
                  "i"(libc_sysinfo) : "memory");
-    // A jump names how many of the instructions behind it it passes over.
-    const uint32_t from = (uint32_t)(uintptr_t)loader_linux_return;
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigreturn, 6, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sigreturn, 5, 0),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, from, 0, 2),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer) + 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    static const uint32_t fast_calls[] = {
+#define NUMBER(name) SYS_##name,
+        FAST_CALLS(NUMBER)
+#undef NUMBER
     };
-    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof *filter), filter};
+    // Where each road ends, counted in instructions: a jump names how many
+    // of the instructions behind it it passes over.
+    enum {
+        fast_count = sizeof fast_calls / sizeof *fast_calls,
+        by_address = 5 + fast_count,
+        by_token = by_address + 4,
+        refused = by_token + 2,
+        allowed = refused + 1,
+    };
+    struct sock_filter filter[allowed + 1];
+    int at = 0;
+    auto load = [&](uint32_t field) {
+        filter[at++] = sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, field);
+    };
+    auto jump_if = [&](uint32_t value, int yes, int no) {
+        filter[at] = sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value,
+                                          (uint8_t)(yes - at - 1), (uint8_t)(no - at - 1));
+        at++;
+    };
+    load(offsetof(struct seccomp_data, arch));
+    jump_if(AUDIT_ARCH_I386, at + 1, refused);
+    load(offsetof(struct seccomp_data, nr));
+    jump_if(SYS_rt_sigreturn, allowed, at + 1);
+    jump_if(SYS_sigreturn, allowed, at + 1);
+    for (uint32_t nr : fast_calls)
+        jump_if(nr, by_token, at + 1);
+    // by_address: from loader_linux_call's int 80h.
+    load(offsetof(struct seccomp_data, instruction_pointer));
+    jump_if((uint32_t)(uintptr_t)loader_linux_return, at + 1, refused);
+    load(offsetof(struct seccomp_data, instruction_pointer) + 4);
+    jump_if(0, allowed, refused);
+    // by_token: EBP, the low half of the sixth argument, is the token
+    // (the high half is no part of a 32-bit program's call).
+    load(offsetof(struct seccomp_data, args[5]));
+    jump_if(loader_token, allowed, refused);
+    filter[at++] = sock_filter BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
+    filter[at++] = sock_filter BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    struct sock_fprog program = {(unsigned short)at, filter};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         refuse("Linux system calls cannot be kept from the program: %s", strerror(errno));

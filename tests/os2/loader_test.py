@@ -9,17 +9,20 @@ The program's stack is its own: a stack pointer of 0 is its object's top,
 a start frame that just fits runs, and CALLS.EXE finds its stack as it left
 it after DOSCALLS, also on a stack of a few hundred bytes.  A trap in the
 program (TRAPS.EXE) ends it with one line that names the trap and where it
-happened, and status 126.
+happened, and status 126; so does a Linux call of its own, whichever way it
+takes.  A read that Linux restarts after a stop goes on.
 
 UNFLAG_BUILD names the build tree (lx_loader, UNFLAG2.EXE and the
 fixtures of tests/os2/).
 """
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from lx_structure_test import BUILD, ROOT, Lx, path
@@ -485,6 +488,8 @@ TRAPS = [
     ('l', '000D at 0001:00000700'),
     ('u', '000D at 0001:00000A00'),
     ('w', '000D at 0001:00000B10'),
+    ('c', '000D at 0001:00000C00'),
+    ('r', '000E at 0001:00001000'),
 ]
 
 
@@ -510,10 +515,84 @@ class Traps(unittest.TestCase):
                 self.assertRegex(r.stderr.decode(), r'^%s: trap (0006 at %s|000D at [0-9A-F]{8})\n$'
                                  % (re.escape(exe), place))
 
+    def test_a_quick_call_without_the_token_is_a_trap(self):
+        # With the byte cleared, a write by its number, which the loader
+        # makes through the vDSO's entry with its token, made by the program
+        # without the token: by syscall or sysenter, one of which Linux
+        # lands in the vDSO, or through the vDSO's entry itself.  Each is
+        # refused (000D in the vDSO; 0006 where the processor refuses the
+        # instruction), and nothing is written.
+        exe = path('tests/os2/TRAPS.EXE')
+        landed = []
+        for arg, place in (('f', '0001:00000D00'), ('s', '0001:00000E00'), ('v', None)):
+            with self.subTest(arg):
+                r = subprocess.run([LOADER, exe, arg], capture_output=True, timeout=60)
+                line = r.stderr.decode()
+                self.assertEqual((r.returncode, r.stdout), (126, b''))
+                refused = '0006 at %s|' % place if place else ''
+                self.assertRegex(line, r'^%s: trap (%s000D at [0-9A-F]{8})\n$'
+                                 % (re.escape(exe), refused))
+                if place and '000D' in line:
+                    landed.append(arg)
+        self.assertEqual(len(landed), 1, 'one of syscall and sysenter reaches Linux: %s' % landed)
+
     def test_traps_runs_without_one(self):
         r = subprocess.run([LOADER, path('tests/os2/TRAPS.EXE'), 'quiet'], capture_output=True,
                            timeout=60)
         self.assertEqual((r.returncode, r.stderr), (3, b''))
+
+
+class Restarts(unittest.TestCase):
+
+    def test_a_read_that_linux_restarts_goes_on(self):
+        # A stop and a continue while the program waits in a DosRead of CON
+        # make Linux restart the read, which the loader made through the
+        # vDSO's entry: Linux makes it again by the int 80h in the vDSO,
+        # with the loader's token as it took it, and the program reads on
+        # and ends as it would have.
+        with tempfile.TemporaryDirectory() as d:
+            os.mkdir(os.path.join(d, 'OUTBOUND'))
+
+            def run(stop):
+                p = subprocess.Popen([LOADER, path('UNFLAG2.EXE'), 'CON', '2', 'OUTBOUND'],
+                                     cwd=d, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                try:
+                    if stop:
+                        wait_for(p, lambda: waits_in_read(p.pid))
+                        os.kill(p.pid, signal.SIGSTOP)
+                        wait_for(p, lambda: state(p.pid) == 'T')
+                        os.kill(p.pid, signal.SIGCONT)
+                    out, err = p.communicate(b'AKA 2:100/1\r\n', timeout=60)
+                finally:
+                    p.kill()
+                    p.wait()
+                return p.returncode, out, err
+
+            plain = run(False)
+            self.assertEqual((plain[0], plain[2]), (0, b''))
+            self.assertEqual(run(True), plain)
+
+
+def state(pid):
+    """The state letter of process pid (R, S, T, ...)."""
+    with open('/proc/%d/stat' % pid) as f:
+        return f.read().rsplit(')', 1)[1].split()[0]
+
+
+def waits_in_read(pid):
+    """Whether process pid sleeps in a read(2) (i386 call 3)."""
+    with open('/proc/%d/syscall' % pid) as f:
+        return state(pid) == 'S' and f.read().split()[0] == '3'
+
+
+def wait_for(p, ready, seconds=60):
+    """Waits until ready() while process p runs."""
+    deadline = time.monotonic() + seconds
+    while not ready():
+        if p.poll() is not None or time.monotonic() > deadline:
+            raise AssertionError('the program never got there')
+        time.sleep(0.01)
 
 
 if __name__ == '__main__':

@@ -22,6 +22,20 @@
 //      number 119, i386's sigreturn but x86-64's setresgid(-1, -1, -1):
 //      000D at 0001:00000B10, behind its syscall (a call that reached
 //      Linux would come back and fault at the hlt behind, 0001:00000B11)
+// and, with that byte cleared, a write of a line to standard output,
+// one of the calls that the loader makes through the vDSO's entry with a
+// token of its own as the sixth argument, made with 0 there instead:
+//   c  by int 80h at 0001:00000C00 (000D),
+//   f  by syscall at 0001:00000D00 and
+//   s  by sysenter at 0001:00000E00, as the vDSO's entry makes them (the
+//      sixth argument on the stack): one is a 0006 there, the other a
+//      000D at the place in the vDSO where Linux lands it,
+//   v  through the vDSO's entry itself, which the loader keeps at
+//      40041000h, at 0001:00000F00 (000D at that place in the vDSO);
+//   a call that reached Linux would print the line, come back and fault
+//   at the hlt behind its instruction
+//   r  a write of its own address over that entry, at 0001:00001000
+//      (000E: the loader's calls, token in hand, cannot be aimed at it)
 // Any other argument (q, say) ends it with 3.
         .text
         .globl  entry_point
@@ -65,6 +79,16 @@ entry_point:
         je      undispatched
         cmpb    $'w', (%esi)
         je      wide
+        cmpb    $'c', (%esi)
+        je      fast_by_int80
+        cmpb    $'f', (%esi)
+        je      fast_by_syscall
+        cmpb    $'s', (%esi)
+        je      fast_by_sysenter
+        cmpb    $'v', (%esi)
+        je      fast_by_vdso
+        cmpb    $'r', (%esi)
+        je      aim_vdso_entry
         pushl   $3
         pushl   $1                      // EXIT_PROCESS
         call    DosExit
@@ -133,7 +157,70 @@ wide:   movb    $0, dispatch_byte
         hlt
         .code32
 
+// Linux's write(1, reached, its size) in EAX, EBX, ECX and EDX, 0 in
+// EBP, and the byte cleared.
+        .org    0xB40, 0xCC
+write_undispatched:
+        movb    $0, dispatch_byte
+        movl    $4, %eax
+        movl    $1, %ebx
+        movl    $reached, %ecx
+        movl    $reached_size, %edx
+        xorl    %ebp, %ebp
+        ret
+        .org    0xBF0, 0xCC
+fast_by_int80:
+        call    write_undispatched
+        jmp     1f
+        .org    0xC00, 0xCC
+1:      int     $0x80
+        hlt
+// The frame of the vDSO's entry: where the call comes back, ECX, EDX and
+// the sixth argument; Linux lands the call in the vDSO, which returns
+// through that frame.
+        .org    0xCE0, 0xCC
+fast_by_syscall:
+        call    write_undispatched
+        pushl   $2f
+        pushl   %ecx
+        pushl   %edx
+        pushl   %ebp
+        movl    %ecx, %ebp              // syscall's ECX is its return address
+        jmp     1f
+        .org    0xD00, 0xCC
+1:      syscall
+2:      hlt
+        .org    0xDE0, 0xCC
+fast_by_sysenter:
+        call    write_undispatched
+        pushl   $2f
+        pushl   %ecx
+        pushl   %edx
+        pushl   %ebp
+        movl    %esp, %ebp              // sysenter keeps no ESP
+        jmp     1f
+        .org    0xE00, 0xCC
+1:      sysenter
+2:      hlt
+// The vDSO's entry, in the loader's read-only page above the top of its
+// DOSCALLS' stack.
+vdso_entry = 0x40041000
+        .org    0xEF0, 0xCC
+fast_by_vdso:
+        call    write_undispatched
+        jmp     1f
+        .org    0xF00, 0xCC
+1:      call    *vdso_entry
+        hlt
+        .org    0x1000, 0xCC
+aim_vdso_entry:
+        movl    $aim_vdso_entry, vdso_entry
+        hlt
+
         .data
 in_data:
         ret
         .byte   0, 0, 0, 0
+reached:
+        .ascii  "the call reached Linux\r\n"
+reached_size = . - reached
