@@ -13,7 +13,6 @@ import shutil
 import statistics
 import subprocess
 import time
-import importlib.util
 
 from workload import (BUILD, LIST, MS, NS, OUTBOUND, PROGRAM_ARGS, PROGRAMS, ROOT, SESSION, WORK,
                       ZONE, Outbound, die, flag_names, targets)
@@ -36,10 +35,7 @@ def timed_targets():
     for t in targets.targets():
         path = os.path.join(here, t.key + ".py")
         if os.path.isfile(path):
-            spec = importlib.util.spec_from_file_location("bench_" + t.key, path)
-            module = importlib.util.module_from_spec(spec)
-            spec.loader.exec_module(module)
-            out[t.key] = module
+            out[t.key] = targets.own_file("bench_" + t.key, path)
     return dict(sorted(out.items(), key=lambda kv: kv[1].TITLE))
 
 

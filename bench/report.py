@@ -46,7 +46,11 @@ CALLS_GOAL = len(NEEDED_CALLS)
 # the start blocks that OS/2 hands a program (as much of 64 KB each as the
 # environment and the command line fill) and the DOSCALLS' path buffers on
 # the stack, some 180 KB in all.  It has no heap: nothing grows with N.
-MEMORY_SLACK_KB = 256
+# Both peaks move with the page cache (measure.peak_kb): the bare
+# baseline's has read from 972 to 1,148 KB on one machine with unflag2's
+# at 1,320 to 1,324, so the goal leaves room for both; the C++ libraries
+# coming back would add 1.3 MB.
+MEMORY_SLACK_KB = 512
 MEMORY_FLAT_KB = 64
 COM_LIMIT = 12 * 1024
 EXE_LIMIT = 12 * 1024

@@ -3,8 +3,10 @@ end-to-end tests, scripts/release and the bench.
 
 targets() gives every row in the table's order, row(key) the row of one
 target; a row's fields are named as the table's columns, builds a tuple
-and bits a number."""
+and bits a number.  own_file(name, path) loads a target's own Python
+file (its system's test knowledge, its part of the bench) as a module."""
 
+import importlib.util
 from collections import namedtuple
 from pathlib import Path
 
@@ -30,3 +32,11 @@ def row(key):
         if t.key == key:
             return t
     raise KeyError("no target %r in %s (%s)" % (key, TABLE, ", ".join(t.key for t in targets())))
+
+
+def own_file(name, path):
+    """The Python file at path, loaded as the module name."""
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module

@@ -1253,11 +1253,11 @@ static bool listed(const struct stat *st, ULONG attr, ULONG search)
 // does not list.  The file is opened for reading without waiting, which
 // no plain file minds; what turns out to be no plain file is closed at
 // once and left to the general way.
-static bool quick_search(PCSZ spec, ULONG search_attr, char *found, struct stat *st,
+static bool quick_search(PCSZ pattern, ULONG search_attr, char *found, struct stat *st,
                          ULONG *attr, int *fd, APIRET *rc)
 {
     quick_place q;
-    if (!quick_path(spec, &q))
+    if (!quick_path(pattern, &q))
         return false;
     strcpy(found, q.abs);
     *fd = open_resolved(AT_FDCWD, q.walk, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,

@@ -15,7 +15,6 @@ handle that an open gives and a close takes, and whether a search found
 anything, are followed where the trace has them (every runner writes them
 today)."""
 
-import importlib.util
 import re
 import sys
 from pathlib import Path
@@ -55,9 +54,7 @@ def system_file(name):
     HELPERS_START_THE_PROGRAM.  What it does not say is DEFAULTS."""
     if name not in _systems:
         path = next(t.calls for t in targets.targets() if t.system == name)
-        spec = importlib.util.spec_from_file_location("system_" + name, ROOT / path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module = targets.own_file("system_" + name, ROOT / path)
         for key, value in DEFAULTS.items():
             if not hasattr(module, key):
                 setattr(module, key, value)
