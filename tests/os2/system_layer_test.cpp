@@ -63,6 +63,27 @@ void expect_lookups(const lookup_case (&cases)[n])
     }
 }
 
+// Another process that does one step again and again, without a stop,
+// from its start until the test ends, whichever way it ends.
+struct other_writer {
+    pid_t pid;
+    explicit other_writer(const std::function<void()> &step)
+    {
+        fflush(stdout);
+        pid = fork();
+        if (pid == 0)
+            for (;;)
+                step();
+    }
+    ~other_writer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // A scratch directory that is the current directory during a test.
 struct os2_system_layer : testing::Test {
     std::string root, old_cwd;
@@ -778,26 +799,14 @@ TEST_F(os2_system_layer, a_folder_swapped_for_a_link_all_the_while)
     ASSERT_EQ(sys_open_read("OUT\\HELD.BSY", &held), 0);
     std::string out = root + "/C/OUT", aside = root + "/C/OUT.real";
     std::string away = root + "/outside/OUT";
-    fflush(stdout);
-    pid_t swapper = fork();
-    ASSERT_GE(swapper, 0);
-    if (swapper == 0) {
-        for (;;) {
-            if (rename(out.c_str(), aside.c_str()) == 0) {
-                (void)!symlink(away.c_str(), out.c_str());
-                unlink(out.c_str());
-                (void)!rename(aside.c_str(), out.c_str());
-            }
+    other_writer swapper([&] {
+        if (rename(out.c_str(), aside.c_str()) == 0) {
+            (void)!symlink(away.c_str(), out.c_str());
+            unlink(out.c_str());
+            (void)!rename(aside.c_str(), out.c_str());
         }
-    }
-    struct ender {      // the swapper ends with the test, whichever way it ends
-        pid_t pid;
-        ~ender()
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } end_swapper{swapper};
+    });
+    ASSERT_GE(swapper.pid, 0);
     int deleted = 0;
     for (int i = 0; i < 3000; i++) {
         std::string name = "F" + std::to_string(i % 10) + ".BSY";
@@ -839,23 +848,11 @@ TEST_F(os2_system_layer, renames_elsewhere_change_no_answer_through_a_link)
     std::string a = root + "/elsewhere/A", b = root + "/elsewhere/B";
     setenv("OS2LINUX_DRIVE_C", (root + "/C").c_str(), 1);
     ASSERT_EQ(chdir("C"), 0);
-    fflush(stdout);
-    pid_t renamer = fork();
-    ASSERT_GE(renamer, 0);
-    if (renamer == 0) {
-        for (;;) {
-            (void)!rename(a.c_str(), b.c_str());
-            (void)!rename(b.c_str(), a.c_str());
-        }
-    }
-    struct ender {      // the renamer ends with the test, whichever way it ends
-        pid_t pid;
-        ~ender()
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } end_renamer{renamer};
+    other_writer renamer([&] {
+        (void)!rename(a.c_str(), b.c_str());
+        (void)!rename(b.c_str(), a.c_str());
+    });
+    ASSERT_GE(renamer.pid, 0);
     std::string flag = root + "/C/REAL/F.BSY";
     int not_found_once = 0, not_deleted = 0;
     for (int i = 0; i < 2000; i++) {
