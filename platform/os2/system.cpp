@@ -106,7 +106,6 @@ int remove_file(const char *path)
     return (int)DosDelete(path);
 }
 
-
 int sys_open_failure(int code)
 {
     return os2_open_failure(code);
